@@ -1,0 +1,103 @@
+#include "platform/rtl/Component.h"
+
+#include <algorithm>
+
+namespace rtl {
+
+namespace {
+// Component names are ASCII identifiers: compare them without regard to case.
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+}  // namespace
+
+TComponent::TComponent(TComponent* owner) {
+  if (owner) owner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+  destroying_ = true;
+  // Tell everybody who watches us first, so no one keeps a pointer into a
+  // half-destroyed object.
+  auto watchers = std::move(freeNotifies_);
+  freeNotifies_.clear();
+  for (TComponent* w : watchers) {
+    auto& back = w->freeNotifies_;
+    back.erase(std::remove(back.begin(), back.end(), this), back.end());
+    w->Notification(this, TOperation::opRemove);
+  }
+  while (!components_.empty()) {
+    TComponent* c = components_.back();
+    delete c;  // the child removes itself from components_
+  }
+  if (owner_) owner_->RemoveComponent(this);
+}
+
+void TComponent::SetName(const std::string& name) {
+  if (SameName(name, name_)) {
+    name_ = name;
+    return;
+  }
+  if (owner_ && !name.empty()) {
+    if (TComponent* other = owner_->FindComponent(name); other && other != this)
+      throw EComponentError("A component named " + name + " already exists");
+  }
+  name_ = name;
+}
+
+TComponent* TComponent::Components(int index) const {
+  if (index < 0 || index >= ComponentCount())
+    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  return components_[static_cast<size_t>(index)];
+}
+
+TComponent* TComponent::FindComponent(const std::string& name) const {
+  if (name.empty()) return nullptr;
+  for (TComponent* c : components_)
+    if (SameName(c->name_, name)) return c;
+  return nullptr;
+}
+
+void TComponent::InsertComponent(TComponent* c) {
+  if (c->owner_) c->owner_->RemoveComponent(c);
+  c->owner_ = this;
+  components_.push_back(c);
+  Notification(c, TOperation::opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* c) {
+  auto it = std::find(components_.begin(), components_.end(), c);
+  if (it == components_.end()) return;
+  components_.erase(it);
+  c->owner_ = nullptr;
+  Notification(c, TOperation::opRemove);
+}
+
+void TComponent::FreeNotification(TComponent* target) {
+  if (!target || target == this) return;
+  if (std::find(target->freeNotifies_.begin(), target->freeNotifies_.end(), this) ==
+      target->freeNotifies_.end())
+    target->freeNotifies_.push_back(this);
+  // Both ends know each other, so whichever dies first unhooks the other.
+  if (std::find(freeNotifies_.begin(), freeNotifies_.end(), target) == freeNotifies_.end())
+    freeNotifies_.push_back(target);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* target) {
+  if (!target) return;
+  auto& a = target->freeNotifies_;
+  a.erase(std::remove(a.begin(), a.end(), this), a.end());
+  auto& b = freeNotifies_;
+  b.erase(std::remove(b.begin(), b.end(), target), b.end());
+}
+
+void TComponent::Notification(TComponent*, TOperation) {}
+
+}  // namespace rtl

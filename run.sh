@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# The main job: builds the module and its suite, and runs the report window
+# through the menu host against the embedded sample database.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --parallel "$(nproc)"
+if [ -x scripts/run-main.sh ]; then
+  exec scripts/run-main.sh "$@"
+fi
+echo "Built the runtime. The menu host and the report window are not built yet, so there is nothing to run."

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: first a normal build, then the same
+# tests under the address and undefined-behaviour sanitizers.
+#   ./test.sh          both builds
+#   ./test.sh fast     the normal build only
+#   ./test.sh asan     the sanitizer build only
+set -euo pipefail
+cd "$(dirname "$0")"
+mode=${1:-all}
+jobs=$(nproc)
+
+./scripts/install-deps.sh
+
+run_build() {  # dir, extra cmake args...
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" --parallel "$jobs"
+  ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600
+}
+
+# Services the tests talk to (a private PostgreSQL server, when set up).
+if [ -x scripts/services.sh ]; then
+  # shellcheck disable=SC1091
+  source scripts/services.sh
+  services_start
+  trap services_stop EXIT
+fi
+
+case "$mode" in
+  all)  run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+          run_build build-asan -DCMAKE_BUILD_TYPE=Debug -DZEN_SANITIZE=ON ;;
+  fast) run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo ;;
+  asan) ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+          run_build build-asan -DCMAKE_BUILD_TYPE=Debug -DZEN_SANITIZE=ON ;;
+  *) echo "usage: $0 [all|fast|asan]" >&2; exit 2 ;;
+esac
