@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/rtl/IniFiles.h"
+#include "tests/support/TempDir.h"
+
+using namespace rtl;
+namespace fs = std::filesystem;
+
+namespace {
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+void Spit(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+const char* kTextos =
+    "; settings of the suite\r\n"
+    "[VERSION]\r\n"
+    "MSSQL = 70 \r\n"
+    "\r\n"
+    "[FormatoFechaServidor]\r\n"
+    "; the server's date format\r\n"
+    "Formato=dd/mm/yyyy hh:nn:ss\r\n"
+    "Quoted=\"  padded  \"\r\n"
+    "Empty=\r\n"
+    "\r\n"
+    "[GRILLA]\r\n"
+    "ColorFilaA=clWhite\r\n";
+}  // namespace
+
+TEST(IniFile, ReadsWithoutRegardToCase) {
+  zentest::TempDir dir;
+  const std::string file = dir.file("textos.ini");
+  Spit(file, kTextos);
+  TIniFile ini(file);
+  EXPECT_EQ(ini.ReadString("formatofechaservidor", "FORMATO", ""), "dd/mm/yyyy hh:nn:ss");
+  EXPECT_EQ(ini.ReadString("FormatoFechaServidor", "Quoted", ""), "  padded  ");
+  EXPECT_EQ(ini.ReadString("FormatoFechaServidor", "Empty", "def"), "");
+  EXPECT_EQ(ini.ReadString("FormatoFechaServidor", "missing", "def"), "def");
+  EXPECT_EQ(ini.ReadString("Nowhere", "Formato", "def"), "def");
+  EXPECT_EQ(ini.ReadInteger("version", "mssql", 65), 70);
+  EXPECT_TRUE(ini.SectionExists("grilla"));
+  EXPECT_FALSE(ini.SectionExists("AYUDAS"));
+  EXPECT_TRUE(ini.ValueExists("GRILLA", "colorfilaa"));
+  EXPECT_FALSE(ini.ValueExists("GRILLA", "ColorFoco"));
+
+  TStringList sections, keys, values;
+  ini.ReadSections(sections);
+  EXPECT_EQ(sections.CommaText(), "VERSION,FormatoFechaServidor,GRILLA");
+  ini.ReadSection("formatofechaservidor", keys);
+  EXPECT_EQ(keys.CommaText(), "Formato,Quoted,Empty");
+  ini.ReadSectionValues("version", values);
+  EXPECT_EQ(values.Text(), "MSSQL=70\r\n");
+}
+
+TEST(IniFile, IntegersAndBooleans) {
+  zentest::TempDir dir;
+  const std::string file = dir.file("n.ini");
+  Spit(file, "[N]\na=12\nb=-7\nc=$1F\nd=0x10\ne=12abc\nf=\ng=99999999999\nh=true\ni=0\n");
+  TIniFile ini(file);
+  struct Case {
+    const char* key;
+    int32_t want;
+  } cases[] = {{"a", 12}, {"b", -7}, {"c", 31}, {"d", 16}, {"e", 65},
+               {"f", 65}, {"g", 65}, {"h", 65}, {"missing", 65}};
+  for (const auto& c : cases) EXPECT_EQ(ini.ReadInteger("N", c.key, 65), c.want) << c.key;
+  EXPECT_TRUE(ini.ReadBool("N", "a", false));
+  EXPECT_FALSE(ini.ReadBool("N", "i", true));
+  EXPECT_TRUE(ini.ReadBool("N", "h", true));  // no integer: the default
+  ini.WriteBool("N", "i", true);
+  ini.WriteInteger("N", "j", -42);
+  EXPECT_TRUE(ini.ReadBool("N", "i", false));
+  EXPECT_EQ(ini.ReadInteger("N", "j", 0), -42);
+}
+
+TEST(IniFile, WritingKeepsTheRestOfTheFile) {
+  zentest::TempDir dir;
+  const std::string file = dir.file("textos.ini");
+  Spit(file, kTextos);
+  TIniFile ini(file);
+  ini.WriteString("grilla", "COLORFILAA", "$00FFFFFF");  // existing key keeps its spelling
+  ini.WriteString("GRILLA", "ColorFoco", "clYellow");
+  ini.WriteString("Version", "Nueva", "1");           // after the last key, before the blank
+  ini.WriteString("AYUDAS", "NM", "ayuda.chm");       // new section at the end
+  ini.DeleteKey("FormatoFechaServidor", "Empty");
+  EXPECT_EQ(Slurp(file),
+            "; settings of the suite\r\n"
+            "[VERSION]\r\n"
+            "MSSQL = 70 \r\n"
+            "Nueva=1\r\n"
+            "\r\n"
+            "[FormatoFechaServidor]\r\n"
+            "; the server's date format\r\n"
+            "Formato=dd/mm/yyyy hh:nn:ss\r\n"
+            "Quoted=\"  padded  \"\r\n"
+            "\r\n"
+            "[GRILLA]\r\n"
+            "ColorFilaA=$00FFFFFF\r\n"
+            "ColorFoco=clYellow\r\n"
+            "[AYUDAS]\r\n"
+            "NM=ayuda.chm\r\n");
+  ini.EraseSection("formatofechaservidor");
+  EXPECT_EQ(ini.ReadString("FormatoFechaServidor", "Formato", "gone"), "gone");
+  EXPECT_EQ(Slurp(file).find("; the server's"), std::string::npos);
+  EXPECT_NE(Slurp(file).find("; settings of the suite\r\n[VERSION]"), std::string::npos);
+}
+
+TEST(IniFile, KeepsLineFeedFilesAsTheyAre) {
+  zentest::TempDir dir;
+  const std::string file = dir.file("lf.ini");
+  Spit(file, "[A]\nx=1\n");
+  TIniFile(file).WriteString("A", "y", "2");
+  EXPECT_EQ(Slurp(file), "[A]\nx=1\ny=2\n");
+}
+
+TEST(IniFile, SeesOtherWritersAtOnceAndMemIniFileWaits) {
+  zentest::TempDir dir;
+  const std::string file = dir.file("shared.ini");
+  TIniFile a(file), b(file);
+  a.WriteString("S", "k", "1");
+  EXPECT_EQ(b.ReadString("S", "k", ""), "1");
+
+  TMemIniFile mem(file);
+  mem.WriteString("S", "k", "2");
+  EXPECT_EQ(mem.ReadString("S", "k", ""), "2");
+  EXPECT_EQ(a.ReadString("S", "k", ""), "1");
+  mem.UpdateFile();
+  EXPECT_EQ(a.ReadString("S", "k", ""), "2");
+}
+
+TEST(IniFile, WritingCreatesFileAndFolderThroughTheDriveMap) {
+  zentest::TempDir dir;
+  setenv("ZEN_DRIVE_C", dir.str().c_str(), 1);
+  fs::create_directories(dir.path() / "Zenvar");
+  {
+    TIniFile ini("c:\\ZENVAR\\Version\\textos.ini");
+    ini.WriteString("GRILLA", "ColorFoco", "clRed");
+    EXPECT_EQ(ini.ReadString("grilla", "colorfoco", ""), "clRed");
+  }
+  EXPECT_EQ(Slurp((dir.path() / "Zenvar" / "Version" / "textos.ini").string()),
+            "[GRILLA]\r\nColorFoco=clRed\r\n");
+  unsetenv("ZEN_DRIVE_C");
+}
+
+TEST(IniFile, UnwritableFileRaises) {
+  zentest::TempDir dir;
+  // A folder where the file should be cannot be written by anybody, root included.
+  fs::create_directories(dir.path() / "taken.ini");
+  TIniFile ini(dir.file("taken.ini"));
+  try {
+    ini.WriteString("S", "k", "v");
+    FAIL() << "no error";
+  } catch (const EIniFileException& e) {
+    EXPECT_EQ(e.Message, "Unable to write to " + dir.file("taken.ini"));
+  }
+}
