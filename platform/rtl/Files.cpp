@@ -1,10 +1,13 @@
 #include "platform/rtl/Files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/rtl/Paths.h"
 
 namespace rtl {
 
@@ -47,6 +50,31 @@ bool WriteWholeFile(const std::string& localPath, std::string_view data) {
     done += static_cast<size_t>(n);
   }
   return ::close(fd) == 0;
+}
+
+TExclusiveFile& TExclusiveFile::operator=(TExclusiveFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+void TExclusiveFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+TExclusiveFile TryOpenExclusive(std::string_view fileName) {
+  const std::string path = MapPath(fileName);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);  // existing files only
+  if (fd < 0) return TExclusiveFile();
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return TExclusiveFile();
+  }
+  return TExclusiveFile(fd);
 }
 
 }  // namespace rtl

@@ -1,0 +1,25 @@
+#pragma once
+// Text encodings at the edges: UTF-16 for the wide exports and COM strings,
+// Windows-1252 (the system's ANSI code page) for the 8-bit strings of the
+// original. Text inside the program is UTF-8.
+#include <string>
+#include <string_view>
+
+namespace rtl {
+
+/// Malformed UTF-8 becomes U+FFFD, one for each bad byte.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+/// An unpaired surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+/// UTF-8 to Windows-1252 bytes; a character the code page has no code for
+/// (and each malformed byte) becomes '?'.
+std::string Utf8ToAnsi(std::string_view utf8);
+/// Windows-1252 bytes to UTF-8. Every byte has a character (the five codes
+/// the code page leaves free stand for the C1 controls of the same number).
+std::string AnsiToUtf8(std::string_view ansi);
+/// A text passed through an 8-bit string of the ANSI code page and back, as
+/// the original does when it assigns a wide string to an 8-bit one.
+std::string AnsiRoundTrip(std::string_view utf8);
+
+}  // namespace rtl

@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include "platform/rtl/Encoding.h"
+
+using namespace rtl;
+
+TEST(Encoding, Utf16BothWays) {
+  struct Case {
+    std::string utf8;
+    std::u16string utf16;
+  } cases[] = {
+      {"", u""},
+      {"Año Ñandú €", u"Año Ñandú €"},
+      {"\xF0\x9F\x98\x80", u"\U0001F600"},  // a surrogate pair
+      {"Reporte Cadena de Encargos", u"Reporte Cadena de Encargos"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16) << c.utf8;
+    EXPECT_EQ(Utf16ToUtf8(c.utf16), c.utf8) << c.utf8;
+  }
+  EXPECT_EQ(Utf8ToUtf16("a\xFF" "b\xC3"), u"a\uFFFDb\uFFFD");
+  EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // an encoded surrogate is malformed
+  EXPECT_EQ(Utf16ToUtf8(std::u16string{u'a', char16_t(0xD800), u'b'}), "a\xEF\xBF\xBD" "b");
+}
+
+TEST(Encoding, AnsiCodePage) {
+  struct Case {
+    std::string utf8, ansi;
+  } cases[] = {
+      {"Año", "A\xF1o"},
+      {"€ “x” – Š ž Ÿ", "\x80 \x93x\x94 \x96 \x8A \x9E \x9F"},
+      {"ÿ þ ß", "\xFF \xFE \xDF"},
+      {"Ł α ж 😀", "? ? ? ?"},  // no code in the code page
+      {"bad\xFF", "bad?"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utf8ToAnsi(c.utf8), c.ansi) << c.utf8;
+
+  // Every byte has a character and comes back as itself.
+  std::string all;
+  for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+  EXPECT_EQ(Utf8ToAnsi(AnsiToUtf8(all)), all);
+  EXPECT_EQ(AnsiToUtf8("\x81\x8D"), "\xC2\x81\xC2\x8D");
+
+  EXPECT_EQ(AnsiRoundTrip("Compañía “Uno” — Łódź"), "Compañía “Uno” — ?ód?");
+}
