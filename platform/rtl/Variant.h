@@ -70,8 +70,7 @@ class Variant {
   Variant(uint32_t v);                      ///< varLongWord
   Variant(int64_t v);                       ///< varInt64
   Variant(uint64_t v);                      ///< varUInt64
-  Variant(long v) : Variant(static_cast<int64_t>(v)) {}
-  Variant(unsigned long v) : Variant(static_cast<uint64_t>(v)) {}
+  // int64_t is `long` here; `long long` is a type of its own and maps onto it.
   Variant(long long v) : Variant(static_cast<int64_t>(v)) {}
   Variant(unsigned long long v) : Variant(static_cast<uint64_t>(v)) {}
   Variant(float v);                         ///< varSingle
@@ -82,6 +81,7 @@ class Variant {
   Variant(const std::string& v);            ///< varUString (the default string kind)
   Variant(std::string&& v);                 ///< varUString
   Variant(const char* v);                   ///< varUString
+  Variant(char c);                          ///< varUString of one character, as a Char is stored
 
   static Variant Null();                               ///< varNull
   static Variant FromDate(double dateTime);            ///< varDate
@@ -150,6 +150,7 @@ class Variant {
 
  private:
   struct ArrayData;
+  friend struct VariantAccess;
   void Release() noexcept;
 
   TVarType vt_ = varEmpty;
