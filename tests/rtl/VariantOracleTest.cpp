@@ -42,6 +42,11 @@ begin
     end;
   except on E: Exception do writeln(E.ClassName, ': ', E.Message); end;
 end;
+procedure Txt(const v: Variant);
+begin
+  try writeln('[', VarToStr(v), ']');
+  except on E: Exception do writeln(E.ClassName, ': ', E.Message); end;
+end;
 procedure Cmp(const a, b: Variant);
 const Rel: array[TVariantRelationship] of string = ('E', 'L', 'G', 'N');
 begin
@@ -158,6 +163,13 @@ TEST_F(VariantOracle, ConversionsAgreeWithFreePascal) {
       ours.push_back(Conv(in.value, vt));
       labels.push_back(std::string(in.pascal) + " to " + VarTypeAsText(vt));
     }
+  }
+  // Texts of every kind but dates, whose short format is set differently here.
+  for (const Input& in : inputs) {
+    if (in.value.VarType() == varDate) continue;
+    program += "  Txt(" + std::string(in.pascal) + ");\n";
+    ours.push_back("[" + VarToStr(in.value) + "]");
+    labels.push_back(std::string("text of ") + in.pascal);
   }
   program += "end.\n";
   const auto theirs = zentest::RunFpc(program);
