@@ -38,6 +38,12 @@ struct TFormatSettings {
   std::string LongDayNames[7] = {"domingo", "lunes", "martes", "miércoles",
                                  "jueves", "viernes", "sábado"};
   int TwoDigitYearCenturyWindow = 50;
+  // Money (Format's %m): 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"; the negative
+  // forms are numbered 0 "($1)" to 15 "(1 $)" as the original numbers them.
+  std::string CurrencyString = "$";
+  int CurrencyFormat = 0;
+  int NegCurrFormat = 1;
+  int CurrencyDecimals = 2;
 };
 
 /// The process's settings, shared by every module of the process; changeable

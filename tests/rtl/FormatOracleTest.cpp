@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variant.h"
 #include "tests/support/FpcOracle.h"
 
 using namespace rtl;
@@ -256,4 +258,39 @@ TEST_F(FormatOracle, CalendarArithmetic) {
   for (const Step& s : steps)
     EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss", IncMonth(CppMoment(s.m), s.k)), (*lines)[n++])
         << s.m.y << "-" << s.m.mo << "-" << s.m.d << " + " << s.k;
+}
+
+TEST_F(FormatOracle, FormatArguments) {
+  // Pascal argument list and ours side by side.
+  struct Case {
+    const char* fmt;
+    const char* pasArgs;
+    std::function<std::string(const char*)> ours;
+  };
+  const Case cases[] = {
+      {"%d|%.3d|%.3d|%5d|%-5d|%.3d", "5, 7, -7, 42, 42, 1000",
+       [](const char* f) { return Format(f, {5, 7, -7, 42, 42, 1000}); }},
+      {"%u|%x|%.4x|%x|%X", "-1, -1, 255, Int64(-1), 48879",
+       [](const char* f) { return Format(f, {-1, -1, 255, int64_t{-1}, 48879}); }},
+      {"%s|%5s|%-5s|%.2s|%%|", "'abc', 'ab', 'ab', 'abcdef'",
+       [](const char* f) { return Format(f, {"abc", "ab", "ab", "abcdef"}); }},
+      {"%s%s_%s%s", "'c:\\tmp\\', 'log', '001', '.txt'",
+       [](const char* f) { return Format(f, {"c:\\tmp\\", "log", "001", ".txt"}); }},
+      {"%f|%.0f|%.3f|%.3f|%f", "1234.5, 2.5, -0.0004, -2.0005, 1e17",
+       [](const char* f) { return Format(f, {1234.5, 2.5, -0.0004, -2.0005, 1e17}); }},
+      {"%n|%.1n|%n|%.0n", "1234567.891, -1234.56, 0.5, 999.5",
+       [](const char* f) { return Format(f, {1234567.891, -1234.56, 0.5, 999.5}); }},
+      {"%g|%g|%g|%g|%g|%.3g", "1e20, 1.5, 0.00001, 1e-6, 0.1, 1234.5",
+       [](const char* f) { return Format(f, {1e20, 1.5, 0.00001, 1e-6, 0.1, 1234.5}); }},
+      {"%10.2f|%-8.3f|%8s", "3.14159, 2.0, 'x'",
+       [](const char* f) { return Format(f, {3.14159, 2.0, "x"}); }},
+  };
+  std::string body;
+  for (const Case& c : cases)
+    body += "  writeln('[', Format(" + Pas(c.fmt) + ", [" + c.pasArgs + "]), ']');\n";
+  const auto lines = zentest::RunFpc(Program("", body));
+  ASSERT_TRUE(lines);
+  ASSERT_EQ(lines->size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ("[" + cases[i].ours(cases[i].fmt) + "]", (*lines)[i]) << cases[i].fmt;
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variant.h"
 
 using namespace rtl;
 
@@ -133,4 +136,50 @@ TEST_F(NumberFormat, RoundingFunctions) {
   EXPECT_EQ(Frac(3.25L), 0.25L);
   EXPECT_THROW(Round(1e30L), EInvalidOp);
   EXPECT_THROW(Trunc(std::numeric_limits<long double>::quiet_NaN()), EInvalidOp);
+}
+
+TEST_F(NumberFormat, FormatRefusesWhatItCannotWrite) {
+  struct Case {
+    std::function<std::string()> call;
+    const char* message;
+  } cases[] = {
+      {[] { return Format("%d", {1.5}); }, "Format '%d' invalid or incompatible with argument"},
+      {[] { return Format("%f", {1}); }, "Format '%f' invalid or incompatible with argument"},
+      {[] { return Format("%s items", {1}); },
+       "Format '%s items' invalid or incompatible with argument"},
+      {[] { return Format("%d", {"12"}); }, "Format '%d' invalid or incompatible with argument"},
+      {[] { return Format("%k", {1}); }, "Format '%k' invalid or incompatible with argument"},
+      {[] { return Format("100%", {}); }, "Format '100%' invalid or incompatible with argument"},
+      {[] { return Format("%s%s_%s%s", {"a", "b"}); }, "No argument for format '%s%s_%s%s'"},
+      // The message quotes at most 31 characters of the format.
+      {[] { return Format("%d and a long tail that goes on and on", {}); },
+       "No argument for format '%d and a long tail that goes on'"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ADD_FAILURE() << c.call();
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message, c.message);
+    }
+  }
+}
+
+TEST_F(NumberFormat, FormatFloatsAndMoney) {
+  EXPECT_EQ(Format("%e|%.3e|%e", {1234.5, -1234.5, 0.0}),
+            "1.23450000000000E+003|-1.23E+003|0.00000000000000E+000");
+  EXPECT_EQ(Format("%.2f|%d", {Variant::FromDate(1.5), int64_t{1} << 40}), "1.50|1099511627776");
+  Currency c;
+  c.Scaled = 12345;  // 1.2345
+  EXPECT_EQ(Format("%.3f", {c}), "1.235");
+
+  TFormatSettings& fs = FormatSettings();
+  EXPECT_EQ(Format("%m|%m|%.0m", {1234.5, -1234.5, 2.5}), "$1,234.50|-$1,234.50|$3");
+  fs.CurrencyString = "Bs.";
+  fs.CurrencyFormat = 2;
+  fs.NegCurrFormat = 12;
+  fs.DecimalSeparator = ',';
+  fs.ThousandSeparator = '.';
+  EXPECT_EQ(Format("%m|%m|%n", {1234.5, -0.5, 1234.5}), "Bs. 1.234,50|Bs. -0,50|1.234,50");
+  // Widths and precisions of texts count characters, not bytes.
+  EXPECT_EQ(Format("[%5s|%.2s]", {"año", "ñandú"}), "[  año|ña]");
 }
