@@ -1,0 +1,102 @@
+#pragma once
+// Labels, edits, buttons and combo boxes.
+#include <string>
+
+#include "platform/forms/Controls.h"
+#include "platform/forms/UIDriver.h"
+#include "platform/rtl/Classes.h"
+
+namespace forms {
+
+enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
+using enum TAlignment;
+
+class TCustomLabel : public TGraphicControl {
+ public:
+  explicit TCustomLabel(rtl::TComponent* owner);
+  std::string ClassName() const override { return "TCustomLabel"; }
+  TAlignment Alignment = taLeftJustify;
+  bool AutoSize = true;
+  bool Transparent = false;
+  bool WordWrap = false;
+  bool ShowAccelChar = true;
+};
+
+class TLabel : public TCustomLabel {
+ public:
+  explicit TLabel(rtl::TComponent* owner) : TCustomLabel(owner) {}
+  std::string ClassName() const override { return "TLabel"; }
+};
+
+class TCustomEdit : public TWinControl {
+ public:
+  explicit TCustomEdit(rtl::TComponent* owner);
+  std::string ClassName() const override { return "TCustomEdit"; }
+  /// A changed text fires OnChange (also when code sets it).
+  void SetCaption(const std::string& v) override;
+  bool ReadOnly = false;
+  int MaxLength = 0;
+  char PasswordChar = 0;
+  TNotifyEvent OnChange;
+};
+
+class TEdit : public TCustomEdit {
+ public:
+  explicit TEdit(rtl::TComponent* owner) : TCustomEdit(owner) {}
+  std::string ClassName() const override { return "TEdit"; }
+};
+
+/// Base of the push buttons: Default, Cancel and ModalResult.
+class TButtonControl : public TWinControl {
+ public:
+  explicit TButtonControl(rtl::TComponent* owner);
+  std::string ClassName() const override { return "TButtonControl"; }
+  /// Sets the form's modal result to ModalResult (when not mrNone), then OnClick.
+  void Click() override;
+  /// The button that Enter presses.
+  bool Default = false;
+  /// The button that Escape presses.
+  bool Cancel = false;
+  TModalResult ModalResult = mrNone;
+};
+
+class TButton : public TButtonControl {
+ public:
+  explicit TButton(rtl::TComponent* owner) : TButtonControl(owner) {}
+  std::string ClassName() const override { return "TButton"; }
+};
+
+enum class TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+using enum TComboBoxStyle;
+
+class TCustomComboBox : public TWinControl {
+ public:
+  explicit TCustomComboBox(rtl::TComponent* owner);
+  std::string ClassName() const override { return "TCustomComboBox"; }
+
+  rtl::TStringList& Items() { return items_; }
+  const rtl::TStringList& Items() const { return items_; }
+  /// The selected item, -1 for none. Setting it from code does not fire
+  /// OnChange; an index outside the items selects nothing.
+  int ItemIndex() const;
+  void SetItemIndex(int index);
+  /// As the user picks an item: selects it and fires OnChange.
+  void Select(int index);
+
+  TComboBoxStyle Style = csDropDown;
+  bool Sorted = false;
+  int DropDownCount = 8;
+  TNotifyEvent OnChange;
+
+ private:
+  rtl::TStringList items_;
+  int itemIndex_ = -1;
+};
+
+class TComboBox : public TCustomComboBox {
+ public:
+  explicit TComboBox(rtl::TComponent* owner) : TCustomComboBox(owner) {}
+  std::string ClassName() const override { return "TComboBox"; }
+};
+
+}  // namespace forms
