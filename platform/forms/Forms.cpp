@@ -129,6 +129,8 @@ void TCustomForm::SetVisible(bool v) {
   else Application()->Dispatch([this] { DoHide(); }, this);
 }
 
+void TCustomForm::SetMenu(TMainMenu* m) { menu_ = m; }
+
 void TCustomForm::SetActiveControl(TWinControl* c) {
   TWinControl* old = active_.get();
   if (old == c) return;

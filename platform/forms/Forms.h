@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/forms/Controls.h"
@@ -80,7 +81,7 @@ class TCustomForm : public TScrollingWinControl {
   TPicture Icon;
 
   TMainMenu* Menu() const { return menu_.get(); }
-  void SetMenu(TMainMenu* m) { menu_ = m; }
+  void SetMenu(TMainMenu* m);
 
   TWinControl* ActiveControl() const { return active_.get(); }
   /// Moves the focus (OnExit of the old, OnEnter of the new control).

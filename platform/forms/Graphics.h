@@ -161,7 +161,14 @@ class TBitmap {
   std::vector<uint32_t> pixels_;
 };
 
-RTL_DECLARE_EXCEPTION(EInvalidGraphic, rtl::Exception);
+/// A picture whose data cannot be read.
+class EInvalidGraphic : public rtl::Exception {
+ public:
+  using rtl::Exception::Exception;
+  std::string ClassName() const override { return "EInvalidGraphic"; }
+  rtl::Exception* Clone() const override { return new EInvalidGraphic(*this); }
+  [[noreturn]] void Raise() const override { throw *this; }
+};
 
 /// A picture of any format the system stores (BMP, PNG, icon): the bytes as
 /// they came and the size read from them.
