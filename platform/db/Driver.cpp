@@ -1,0 +1,115 @@
+#include "platform/db/Driver.h"
+
+#include <map>
+#include <mutex>
+
+namespace db {
+
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return s;
+}
+
+struct Registry {
+  std::mutex lock;
+  std::map<std::string, TDriverFactory> drivers;  // by upper-case identifier
+};
+
+Registry& Drivers() {
+  static Registry r;
+  return r;
+}
+
+// The drivers of this build register themselves on first use of the registry.
+void RegisterBuiltIns();
+
+std::once_flag builtInsOnce;
+
+}  // namespace
+
+void RegisterSQLiteDriver();
+void RegisterPostgresDriver();
+
+namespace {
+void RegisterBuiltIns() {
+  RegisterSQLiteDriver();
+  RegisterPostgresDriver();
+}
+}  // namespace
+
+TDbParams::TDbParams(std::initializer_list<std::pair<std::string, std::string>> items) {
+  for (const auto& [k, v] : items) Set(k, v);
+}
+
+void TDbParams::Set(const std::string& name, const std::string& value) {
+  for (auto& [k, v] : items_)
+    if (Upper(k) == Upper(name)) {
+      v = value;
+      return;
+    }
+  items_.emplace_back(name, value);
+}
+
+std::string TDbParams::Get(const std::string& name, const std::string& def) const {
+  for (const auto& [k, v] : items_)
+    if (Upper(k) == Upper(name)) return v;
+  return def;
+}
+
+bool TDbParams::Has(const std::string& name) const {
+  for (const auto& kv : items_)
+    if (Upper(kv.first) == Upper(name)) return true;
+  return false;
+}
+
+void TDbParams::Remove(const std::string& name) {
+  std::erase_if(items_, [&](const auto& kv) { return Upper(kv.first) == Upper(name); });
+}
+
+void RegisterDriver(const std::string& driverId, TDriverFactory factory) {
+  auto& r = Drivers();
+  std::lock_guard g(r.lock);
+  r.drivers[Upper(driverId)] = std::move(factory);
+}
+
+bool HasDriver(const std::string& driverId) {
+  std::call_once(builtInsOnce, RegisterBuiltIns);
+  auto& r = Drivers();
+  std::lock_guard g(r.lock);
+  return r.drivers.count(Upper(driverId)) != 0;
+}
+
+std::unique_ptr<IDriverConnection> OpenDriver(const std::string& driverId, const TDbParams& params) {
+  std::call_once(builtInsOnce, RegisterBuiltIns);
+  TDriverFactory factory;
+  {
+    auto& r = Drivers();
+    std::lock_guard g(r.lock);
+    auto it = r.drivers.find(Upper(driverId));
+    if (it != r.drivers.end()) factory = it->second;
+  }
+  if (!factory) {
+    if (driverId.empty()) throw EDbError("No database driver named: the connection's DriverID is empty");
+    throw EDbError("The database driver '" + driverId + "' is not available in this build");
+  }
+  const std::string password = params.Get("PASSWORD");
+  try {
+    return factory(params);
+  } catch (const rtl::Exception& e) {
+    // A driver's message may quote what it was given; the password never leaves.
+    EDbError err(HideSecret(e.Message, password));
+    throw err;
+  }
+}
+
+std::string HideSecret(std::string text, const std::string& secret) {
+  if (secret.empty()) return text;
+  for (size_t p = text.find(secret); p != std::string::npos; p = text.find(secret, p + 3))
+    text.replace(p, secret.size(), "***");
+  return text;
+}
+
+}  // namespace db

@@ -1,0 +1,78 @@
+#pragma once
+// The one small interface every database driver implements, and the registry
+// that finds a driver by its identifier. Optional abilities have defaults
+// that raise "not supported".
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/db/DbTypes.h"
+
+namespace db {
+
+enum class TIsolationLevel : uint8_t { Default, ReadCommitted, RepeatableRead, Serializable };
+
+/// Connection parameters (SERVER, DATABASE, USER_NAME, PASSWORD, PORT, ...):
+/// names without regard to letter case, the last value set wins.
+class TDbParams {
+ public:
+  TDbParams() = default;
+  TDbParams(std::initializer_list<std::pair<std::string, std::string>> items);
+  void Set(const std::string& name, const std::string& value);
+  std::string Get(const std::string& name, const std::string& def = "") const;
+  bool Has(const std::string& name) const;
+  void Remove(const std::string& name);
+  void Clear() { items_.clear(); }
+  const std::vector<std::pair<std::string, std::string>>& Items() const { return items_; }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> items_;
+};
+
+/// A statement prepared by a driver; its parameters are positional (1..n)
+/// and always travel as driver parameters, never inside the text.
+class IDriverStatement {
+ public:
+  virtual ~IDriverStatement() = default;
+  /// Runs with values[i] bound to parameter i+1. Fills the columns and rows
+  /// when the statement answers rows, and RowsAffected.
+  virtual void Run(const std::vector<TDbValue>& values, TDbResult& out) = 0;
+};
+
+class IDriverConnection {
+ public:
+  virtual ~IDriverConnection() = default;
+  /// The placeholder of parameter `number` (1-based) in this driver's SQL.
+  virtual std::string Placeholder(int number) const = 0;
+  virtual std::unique_ptr<IDriverStatement> Prepare(const std::string& sql) = 0;
+  /// Runs a statement without parameters or rows (session set-up).
+  virtual void ExecuteDirect(const std::string& sql) = 0;
+  virtual void StartTransaction(TIsolationLevel level) = 0;
+  virtual void Commit() = 0;
+  virtual void Rollback() = 0;
+  virtual bool InTransaction() const = 0;
+  /// Runs `stmt` so that it cannot change the database; a statement that
+  /// would is refused with EDbError.
+  virtual void RunReadOnly(IDriverStatement& stmt, const std::vector<TDbValue>& values,
+                           TDbResult& out) = 0;
+  /// The value the database gave the auto-increment column of the last insert.
+  virtual int64_t LastInsertId() { throw EDbError("LastInsertId is not supported by this driver"); }
+};
+
+using TDriverFactory = std::function<std::unique_ptr<IDriverConnection>(const TDbParams&)>;
+
+/// Registers a driver under its identifier (compared without regard to case).
+void RegisterDriver(const std::string& driverId, TDriverFactory factory);
+/// True when the build has a driver for the identifier ("SQLite", "PG").
+bool HasDriver(const std::string& driverId);
+/// Opens a connection. An identifier without a driver in this build
+/// ("MSSQL", "ORA") raises EDbError naming it. Error texts never carry the
+/// PASSWORD parameter.
+std::unique_ptr<IDriverConnection> OpenDriver(const std::string& driverId, const TDbParams& params);
+
+/// Replaces every occurrence of `secret` in `text` (for error messages).
+std::string HideSecret(std::string text, const std::string& secret);
+
+}  // namespace db

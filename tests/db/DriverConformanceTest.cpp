@@ -1,0 +1,233 @@
+// One suite of driver tests, run against every driver of the build.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "tests/db/DbTestContext.h"
+
+using namespace db;
+using dbtest::DriverContext;
+
+namespace {
+
+class DriverTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    ctx = GetParam() == "SQLite" ? dbtest::MakeSQLiteContext() : dbtest::MakePgContext();
+    std::string why = ctx->Unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    conn = ctx->Open();
+  }
+  void TearDown() override {
+    conn.reset();
+    if (ctx) ctx->Close();
+  }
+  std::unique_ptr<DriverContext> ctx;
+  std::unique_ptr<TDbConnection> conn;
+};
+
+TEST_P(DriverTest, EveryTypeTravelsAsParameterAndComesBackTyped) {
+  conn->Execute(
+      "CREATE TABLE T_TYPES (C_SMALL SMALLINT, C_INT INTEGER, C_BIG BIGINT, C_FLOAT DOUBLE PRECISION, "
+      "C_DATE TIMESTAMP, C_FIXED CHAR(6), C_VAR VARCHAR(10), C_MEMO TEXT, C_BLOB " + ctx->BlobType + ")");
+  const std::string blob("\x00\x01\xff'x\\", 6);
+  struct Row {
+    TDbValue small, integer, big, flt, date, fixed, var, memo, blob;
+  };
+  const Row rows[] = {
+      {int64_t{-32768}, int64_t{2147483647}, int64_t{9007199254740993}, 1234567.125,
+       TDbDateTime{45292.5125}, "AB", "Año ñu", "línea 1\r\nlínea 2", TDbBlob{blob}},
+      {TDbValue(), TDbValue(), TDbValue(), TDbValue(), TDbValue(), TDbValue(), TDbValue(), TDbValue(),
+       TDbValue()},
+      {int64_t{0}, int64_t{-1}, int64_t{0}, -0.1, TDbDateTime{-1.25}, "ABCDEF", "", "", TDbBlob{""}},
+  };
+  auto ins = conn->Prepare(
+      "INSERT INTO T_TYPES VALUES (:C_SMALL, :C_INT, :C_BIG, :C_FLOAT, :C_DATE, :C_FIXED, :C_VAR, :C_MEMO, "
+      ":C_BLOB)");
+  for (const Row& r : rows) {
+    ins->Bind("C_SMALL", r.small);
+    ins->Bind("c_int", r.integer);  // names bind without regard to case
+    ins->Bind("C_BIG", r.big);
+    ins->Bind("C_FLOAT", r.flt);
+    ins->Bind("C_DATE", r.date);
+    ins->Bind("C_FIXED", r.fixed);
+    ins->Bind("C_VAR", r.var);
+    ins->Bind("C_MEMO", r.memo);
+    ins->Bind("C_BLOB", r.blob);
+    EXPECT_EQ(ins->Run().RowsAffected, 1);
+  }
+  TDbResult res = conn->Execute(
+      "SELECT C_SMALL, C_INT, C_BIG, C_FLOAT, C_DATE, C_FIXED, C_VAR, C_MEMO, C_BLOB FROM T_TYPES "
+      "ORDER BY C_INT DESC");
+  const std::vector<std::pair<TDbFieldType, int>> types = {
+      {TDbFieldType::SmallInt, 0}, {TDbFieldType::Integer, 0},   {TDbFieldType::LargeInt, 0},
+      {TDbFieldType::Float, 0},    {TDbFieldType::DateTime, 0},  {TDbFieldType::FixedChar, 6},
+      {TDbFieldType::String, 10},  {TDbFieldType::Memo, 0},      {TDbFieldType::Blob, 0}};
+  ASSERT_EQ(res.Columns.size(), types.size());
+  for (size_t i = 0; i < types.size(); ++i) {
+    EXPECT_EQ(res.Columns[i].Type, types[i].first) << res.Columns[i].Name;
+    EXPECT_EQ(res.Columns[i].Size, types[i].second) << res.Columns[i].Name;
+  }
+  ASSERT_EQ(res.Rows.size(), 3u);
+  // Nulls sort last on one database and first on the other: find rows by value.
+  const TDbRow* first = nullptr;
+  const TDbRow* nulls = nullptr;
+  const TDbRow* third = nullptr;
+  for (const TDbRow& r : res.Rows) {
+    if (r[1].IsNull()) nulls = &r;
+    else if (r[1].AsInt() == 2147483647) first = &r;
+    else third = &r;
+  }
+  ASSERT_TRUE(first && nulls && third);
+  EXPECT_EQ((*first)[0].AsInt(), -32768);
+  EXPECT_EQ((*first)[2].AsInt(), 9007199254740993);
+  EXPECT_DOUBLE_EQ((*first)[3].AsFloat(), 1234567.125);
+  EXPECT_NEAR((*first)[4].AsDateTime().Days, 45292.5125, 1e-9);
+  EXPECT_EQ((*first)[5].AsText(), "AB    ");  // fixed width comes blank-padded
+  EXPECT_EQ((*first)[6].AsText(), "Año ñu");
+  EXPECT_EQ((*first)[7].AsText(), "línea 1\r\nlínea 2");
+  EXPECT_EQ((*first)[8].AsBlob(), blob);
+  for (const TDbValue& v : *nulls) EXPECT_TRUE(v.IsNull());
+  EXPECT_DOUBLE_EQ((*third)[3].AsFloat(), -0.1);
+  EXPECT_NEAR((*third)[4].AsDateTime().Days, -1.25, 1e-9);
+  EXPECT_EQ((*third)[5].AsText(), "ABCDEF");
+  EXPECT_EQ((*third)[6].AsText(), "");
+  EXPECT_EQ((*third)[8].AsBlob(), "");
+}
+
+TEST_P(DriverTest, ParametersAreValuesNeverSql) {
+  conn->Execute("CREATE TABLE T_P (COD VARCHAR(40), TXT VARCHAR(80))");
+  conn->Execute("INSERT INTO T_P VALUES ('A', 'keep')");
+  const std::string hostile = "x'); DROP TABLE T_P; --";
+  // A repeated name is one parameter; ':NAME' inside literals and comments is text.
+  TDbResult r = conn->Execute(
+      "INSERT INTO T_P SELECT :V, :V || ':NOT_A_PARAM' /* :NOR_THIS */ FROM T_P -- :NOR_THAT\n",
+      {{"v", hostile}});
+  EXPECT_EQ(r.RowsAffected, 1);
+  TDbResult rows = conn->Execute("SELECT COD, TXT FROM T_P WHERE TXT <> :K ORDER BY COD", {{"K", "keep"}});
+  ASSERT_EQ(rows.Rows.size(), 1u);
+  EXPECT_EQ(rows.Rows[0][1].AsText(), hostile + ":NOT_A_PARAM");
+  EXPECT_EQ(conn->Execute("SELECT COUNT(*) AS CONTEO FROM T_P").Rows[0][0].AsInt(), 2);
+
+  auto st = conn->Prepare("SELECT COD FROM T_P WHERE COD = :A OR COD = :b OR COD = :a");
+  EXPECT_EQ(st->ParamNames(), (std::vector<std::string>{"A", "b"}));
+  EXPECT_THROW(st->Bind("MISSING", 1), EDbError);
+}
+
+TEST_P(DriverTest, SuiteSqlIdiomsRunTheSame) {
+  conn->Execute(
+      "CREATE TABLE T_LOG (COD_EMPR SMALLINT, COD_USUA CHAR(8), TXT_ERRO TEXT, SUE_BASI DOUBLE PRECISION, "
+      "FEC TIMESTAMP)");
+  conn->Execute("INSERT INTO T_LOG VALUES (1, 'ana  ', 'uno', 100, :F)", {{"F", TDbDateTime{45000.25}}});
+  conn->Execute("INSERT INTO T_LOG VALUES (1, 'BETO', 'dos', 300, :F)", {{"F", TDbDateTime{45001}}});
+  conn->Execute("INSERT INTO T_LOG VALUES (2, 'ana', 'otra', 200, :F)", {{"F", TDbDateTime{45002}}});
+  // Comparison in capitals after a right trim, a text appended with line breaks.
+  TDbResult upd = conn->Execute(
+      "UPDATE T_LOG SET TXT_ERRO = TXT_ERRO || CHR(13)||CHR(10) || :PST_TXT_ERRO "
+      "WHERE COD_EMPR = :PSM_COD_EMPR AND UPPER(RTRIM(COD_USUA)) = UPPER(:PST_COD_USUA)",
+      {{"PST_TXT_ERRO", "más"}, {"PSM_COD_EMPR", 1}, {"PST_COD_USUA", "ANA"}});
+  EXPECT_EQ(upd.RowsAffected, 1);
+  EXPECT_EQ(conn->Execute("SELECT TXT_ERRO FROM T_LOG WHERE COD_EMPR = 1 AND SUE_BASI = 100").Rows[0][0].AsText(),
+            "uno\r\nmás");
+  // Ordering by a column that is not selected; a date compared with a bound date.
+  TDbResult ord = conn->Execute("SELECT COD_EMPR FROM T_LOG WHERE FEC >= :D order by SUE_BASI desc ",
+                                {{"D", TDbDateTime{45000.5}}});
+  ASSERT_EQ(ord.Rows.size(), 2u);
+  EXPECT_EQ(ord.Rows[0][0].AsInt(), 1);
+  EXPECT_EQ(ord.Rows[1][0].AsInt(), 2);
+  // MAX of no rows is null; COUNT is a whole number.
+  TDbResult mx = conn->Execute("SELECT MAX (SUE_BASI) AS SECUENCIAL FROM T_LOG WHERE (COD_EMPR = :P)", {{"P", 9}});
+  ASSERT_EQ(mx.Rows.size(), 1u);
+  EXPECT_TRUE(mx.Rows[0][0].IsNull());
+  TDbResult cnt = conn->Execute("SELECT COUNT(COD_EMPR) AS CONTEO FROM T_LOG WHERE COD_EMPR = :P", {{"P", 1}});
+  EXPECT_EQ(cnt.ColumnIndex("conteo"), 0);
+  EXPECT_EQ(cnt.Columns[0].Type, TDbFieldType::LargeInt);
+  EXPECT_EQ(cnt.Rows[0][0].AsInt(), 2);
+  // Positional values go to the distinct parameters in their order of appearance.
+  TDbResult del = conn->ExecutePositional(
+      "DELETE FROM T_LOG WHERE (COD_EMPR = :PSM_COD_EMPR) AND (UPPER(RTRIM(COD_USUA)) = UPPER(RTRIM(:PST_U)))",
+      {int64_t{2}, "ana  "});
+  EXPECT_EQ(del.RowsAffected, 1);
+  EXPECT_THROW(conn->ExecutePositional("DELETE FROM T_LOG WHERE COD_EMPR = :A", {}), EDbError);
+}
+
+TEST_P(DriverTest, ErrorsCarryTheDatabaseMessage) {
+  struct Case {
+    const char* sql;
+    const char* fragment;  // a piece of the message both databases give, lower case
+  };
+  const Case cases[] = {
+      {"SELECT * FROM NO_SUCH_TABLE", "no_such_table"},
+      {"SELEC 1", "selec"},
+      {"SELECT 1; SELECT 2", ""},  // one statement a request
+  };
+  for (const Case& c : cases) {
+    try {
+      conn->Execute(c.sql);
+      ADD_FAILURE() << c.sql << " did not fail";
+    } catch (const EDbError& e) {
+      std::string m = e.Message;
+      for (char& ch : m) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      EXPECT_NE(m.find(c.fragment), std::string::npos) << c.sql << ": " << e.Message;
+      EXPECT_FALSE(e.Message.empty());
+    }
+  }
+  // A failed statement leaves the connection usable.
+  EXPECT_EQ(conn->Execute("SELECT 1 AS UNO").Rows[0][0].AsInt(), 1);
+}
+
+TEST_P(DriverTest, TransactionsCommitAndRollBack) {
+  conn->Execute("CREATE TABLE T_TX (N INTEGER)");
+  conn->StartTransaction();
+  EXPECT_TRUE(conn->InTransaction());
+  conn->Execute("INSERT INTO T_TX VALUES (1)");
+  conn->Rollback();
+  EXPECT_FALSE(conn->InTransaction());
+  conn->StartTransaction(TIsolationLevel::Serializable);
+  conn->Execute("INSERT INTO T_TX VALUES (2)");
+  conn->Commit();
+  TDbResult r = conn->Execute("SELECT N FROM T_TX");
+  ASSERT_EQ(r.Rows.size(), 1u);
+  EXPECT_EQ(r.Rows[0][0].AsInt(), 2);
+}
+
+TEST_P(DriverTest, ReadOnlyRunRefusesChanges) {
+  conn->Execute("CREATE TABLE T_RO (N INTEGER)");
+  conn->Execute("INSERT INTO T_RO VALUES (1)");
+  auto sel = conn->Prepare("SELECT N FROM T_RO WHERE N = :N");
+  sel->Bind("N", 1);
+  EXPECT_EQ(sel->RunReadOnly().Rows.size(), 1u);
+  for (const char* sql : {"DELETE FROM T_RO", "UPDATE T_RO SET N = 5", "DROP TABLE T_RO",
+                          "INSERT INTO T_RO VALUES (7)"}) {
+    auto st = conn->Prepare(sql);
+    EXPECT_THROW(st->RunReadOnly(), EDbError) << sql;
+  }
+  TDbResult r = conn->Execute("SELECT N FROM T_RO");
+  ASSERT_EQ(r.Rows.size(), 1u);
+  EXPECT_EQ(r.Rows[0][0].AsInt(), 1);
+}
+
+TEST_P(DriverTest, AutoIncrementKeyAndLastInsertId) {
+  conn->Execute("CREATE TABLE T_AI (ID " + ctx->AutoIncrement + ", TXT VARCHAR(10))");
+  conn->Execute("INSERT INTO T_AI (TXT) VALUES (:T)", {{"T", "a"}});
+  int64_t first = conn->LastInsertId();
+  conn->Execute("INSERT INTO T_AI (TXT) VALUES (:T)", {{"T", "b"}});
+  EXPECT_EQ(conn->LastInsertId(), first + 1);
+  TDbResult r = conn->Execute("SELECT ID FROM T_AI WHERE TXT = 'b'");
+  EXPECT_EQ(r.Rows[0][0].AsInt(), first + 1);
+}
+
+TEST_P(DriverTest, ConnectionsSeeEachOthersCommits) {
+  conn->Execute("CREATE TABLE T_MC (N INTEGER)");
+  std::thread other([&] {
+    TDbConnection c2(ctx->DriverId, ctx->Params());
+    c2.Execute("INSERT INTO T_MC VALUES (:N)", {{"N", 42}});
+  });
+  other.join();
+  EXPECT_EQ(conn->Execute("SELECT N FROM T_MC").Rows.at(0)[0].AsInt(), 42);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DriverTest, ::testing::Values("SQLite", "PostgreSQL"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
