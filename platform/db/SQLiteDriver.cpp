@@ -86,8 +86,11 @@ TDbValue ReadValue(sqlite3_stmt* st, int i, const TDbColumn& col) {
     case TDbFieldType::FixedChar: {
       const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
       std::string s(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(st, i)));
-      // Fixed-width text comes blank-padded, as the server databases give it.
-      if (static_cast<int>(s.size()) < col.Size) s.append(static_cast<size_t>(col.Size) - s.size(), ' ');
+      // Fixed-width text comes blank-padded to its width in characters, as
+      // the server databases give it.
+      int chars = 0;
+      for (unsigned char ch : s) chars += (ch & 0xC0) != 0x80;
+      if (chars < col.Size) s.append(static_cast<size_t>(col.Size - chars), ' ');
       return s;
     }
     case TDbFieldType::String:

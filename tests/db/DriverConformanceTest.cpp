@@ -36,7 +36,7 @@ TEST_P(DriverTest, EveryTypeTravelsAsParameterAndComesBackTyped) {
   };
   const Row rows[] = {
       {int64_t{-32768}, int64_t{2147483647}, int64_t{9007199254740993}, 1234567.125,
-       TDbDateTime{45292.5125}, "AB", "Año ñu", "línea 1\r\nlínea 2", TDbBlob{blob}},
+       TDbDateTime{45292.5125}, "ÑA", "Año ñu", "línea 1\r\nlínea 2", TDbBlob{blob}},
       {TDbValue(), TDbValue(), TDbValue(), TDbValue(), TDbValue(), TDbValue(), TDbValue(), TDbValue(),
        TDbValue()},
       {int64_t{0}, int64_t{-1}, int64_t{0}, -0.1, TDbDateTime{-1.25}, "ABCDEF", "", "", TDbBlob{""}},
@@ -83,7 +83,7 @@ TEST_P(DriverTest, EveryTypeTravelsAsParameterAndComesBackTyped) {
   EXPECT_EQ((*first)[2].AsInt(), 9007199254740993);
   EXPECT_DOUBLE_EQ((*first)[3].AsFloat(), 1234567.125);
   EXPECT_NEAR((*first)[4].AsDateTime().Days, 45292.5125, 1e-9);
-  EXPECT_EQ((*first)[5].AsText(), "AB    ");  // fixed width comes blank-padded
+  EXPECT_EQ((*first)[5].AsText(), "ÑA    ");  // blank-padded to its width in characters
   EXPECT_EQ((*first)[6].AsText(), "Año ñu");
   EXPECT_EQ((*first)[7].AsText(), "línea 1\r\nlínea 2");
   EXPECT_EQ((*first)[8].AsBlob(), blob);

@@ -1,0 +1,73 @@
+#include "tests/suite/SuiteDbFixture.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "suite/database/SuiteSchema.h"
+#include "tests/db/DbTestContext.h"
+#include "tests/support/TempDir.h"
+
+namespace suitetest {
+
+namespace {
+
+struct Cleanup {
+  std::vector<std::unique_ptr<zentest::TempDir>> dirs;
+  std::vector<std::string> schemas;
+  ~Cleanup() {
+    if (schemas.empty()) return;
+    try {
+      db::TDbConnection admin("PG", dbtest::PgParamsFromEnv());
+      for (const auto& s : schemas) admin.ExecuteDirect("DROP SCHEMA IF EXISTS " + s + " CASCADE");
+    } catch (...) {
+    }
+  }
+};
+
+Cleanup& Made() {
+  static Cleanup c;
+  return c;
+}
+
+}  // namespace
+
+SampleDb FreshSampleDb(const std::string& driver, const suite::TSampleOptions& options) {
+  SampleDb s;
+  s.DriverId = driver;
+  if (driver == "SQLite") {
+    Made().dirs.push_back(std::make_unique<zentest::TempDir>());
+    s.Params.Set("DATABASE", Made().dirs.back()->file("suite.db"));
+  } else {
+    db::TDbParams p = dbtest::PgParamsFromEnv();
+    if (p.Get("SERVER").empty()) {
+      s.Why = "no PostgreSQL server given (ZEN_PG_HOST unset; ./test.sh starts one)";
+      return s;
+    }
+    static std::atomic<int> n{0};
+    std::string schema = "zs_" + std::to_string(getpid()) + "_" + std::to_string(n++);
+    db::TDbConnection admin("PG", p);
+    admin.ExecuteDirect("DROP SCHEMA IF EXISTS " + schema + " CASCADE; CREATE SCHEMA " + schema);
+    Made().schemas.push_back(schema);
+    p.Set("SCHEMA", schema);
+    s.Params = p;
+  }
+  auto conn = s.Connect();
+  suite::CreateSuiteSchema(*conn);
+  suite::GenerateSampleData(*conn, options);
+  return s;
+}
+
+const SampleDb& SharedSampleDb(const std::string& driver) {
+  static std::mutex lock;
+  static std::map<std::string, SampleDb> dbs;
+  std::lock_guard g(lock);
+  auto it = dbs.find(driver);
+  if (it == dbs.end()) it = dbs.emplace(driver, FreshSampleDb(driver)).first;
+  return it->second;
+}
+
+}  // namespace suitetest
