@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "suite/database/SuiteSchema.h"
 #include "tests/db/DbTestContext.h"
 #include "tests/support/TempDir.h"
@@ -18,13 +20,14 @@ namespace {
 struct Cleanup {
   std::vector<std::unique_ptr<zentest::TempDir>> dirs;
   std::vector<std::string> schemas;
-  ~Cleanup() {
+  void DropSchemas() {
     if (schemas.empty()) return;
     try {
       db::TDbConnection admin("PG", dbtest::PgParamsFromEnv());
       for (const auto& s : schemas) admin.ExecuteDirect("DROP SCHEMA IF EXISTS " + s + " CASCADE");
     } catch (...) {
     }
+    schemas.clear();
   }
 };
 
@@ -32,6 +35,13 @@ Cleanup& Made() {
   static Cleanup c;
   return c;
 }
+
+// The schemas go while the process can still reach the server: static
+// destructors run after the network libraries have shut down.
+struct DropAtEnd : ::testing::Environment {
+  void TearDown() override { Made().DropSchemas(); }
+};
+const auto* const registered = ::testing::AddGlobalTestEnvironment(new DropAtEnd);
 
 }  // namespace
 
