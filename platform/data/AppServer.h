@@ -18,12 +18,14 @@ namespace data {
 /// Errors of the connection and of method calls: the original's automation
 /// error classes. A call that fails in transport raises EOleSysError; an
 /// error the server reports raises EOleException. Neither is a dataset error.
-RTL_DECLARE_EXCEPTION(EOleError, rtl::Exception);
+using rtl::EDatabaseError;
+using rtl::Exception;
+RTL_DECLARE_EXCEPTION(EOleError, Exception);
 RTL_DECLARE_EXCEPTION(EOleSysError, EOleError);
 RTL_DECLARE_EXCEPTION(EOleException, EOleSysError);
 
 /// The client dataset's error: a provider that fails makes Open raise it.
-RTL_DECLARE_EXCEPTION(EDBClient, rtl::EDatabaseError);
+RTL_DECLARE_EXCEPTION(EDBClient, EDatabaseError);
 
 /// A parameter as it travels with a provider request.
 struct TRequestParam {

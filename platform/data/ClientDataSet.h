@@ -51,6 +51,7 @@ class TCustomClientDataSet : public TDataSet {
   /// raises and leaves the dataset as it was.
   void SetXMLData(const std::string& xml);
   void LoadFromFile(const std::string& fileName);
+  /// Writes the XML packet (the only form this library writes, whatever `format` says).
   void SaveToFile(const std::string& fileName, TDataPacketFormat format = dfXML) const;
   /// The rows and fields as a packet.
   TDataPacket Data() const;
@@ -60,7 +61,6 @@ class TCustomClientDataSet : public TDataSet {
   void InternalOpen() override;
   void InternalClose() override;
   void Notification(rtl::TComponent* c, rtl::TOperation op) override;
-  std::string CommandTextForRequest() const { return CommandText(); }
 
  private:
   void LoadPacket(TDataPacket packet);

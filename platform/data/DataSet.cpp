@@ -65,6 +65,8 @@ int CompareStored(TFieldType type, const Variant& a, const Variant& b) {
 
 }  // namespace
 
+bool SameValueKind(TFieldType a, TFieldType b) { return Family(a) != 0 && Family(a) == Family(b); }
+
 // --- filter expressions ---------------------------------------------------------
 
 struct TDataSet::FilterNode {
@@ -344,7 +346,7 @@ const std::vector<TField*>& TDataSet::BindFields() {
       int d = fieldDefs_.IndexOf(f->FieldName);
       if (d < 0) DatabaseError("Field '" + f->DisplayName() + "' not found", this);
       const TFieldDef& def = fieldDefs_[d];
-      if (Family(def.DataType) != Family(f->DataType()))
+      if (!SameValueKind(def.DataType, f->DataType()))
         DatabaseError("Type mismatch for field '" + f->DisplayName() + "', expecting: " +
                           FieldTypeName(f->DataType()) + " actual: " + FieldTypeName(def.DataType),
                       this);

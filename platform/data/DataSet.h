@@ -196,9 +196,11 @@ class TDataSet : public rtl::TComponent {
   /// Rebuilds the visible rows and puts the cursor on the first.
   void Resync();
 
+ public:
+  struct FilterNode;  // a parsed filter expression (internal)
+
  private:
   friend class TField;
-  struct FilterNode;
 
   void OpenCursor();
   void CloseCursor();

@@ -29,6 +29,9 @@ enum TFieldType : uint8_t {
 
 /// The original's type names ("String", "SmallInt", "Memo", ...), used in messages.
 std::string FieldTypeName(TFieldType t);
+/// Whether values of the two types are of the same kind (text, number,
+/// Boolean, date and time, memo, bytes): a column binds only to such a field.
+bool SameValueKind(TFieldType a, TFieldType b);
 
 enum TFieldKind : uint8_t { fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate };
 

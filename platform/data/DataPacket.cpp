@@ -1,0 +1,606 @@
+#include "platform/data/DataPacket.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/data/AppServer.h"
+#include "platform/data/Text.h"
+
+namespace data {
+
+int TDataPacket::IndexOf(const std::string& columnName) const {
+  for (size_t i = 0; i < Columns.size(); ++i)
+    if (rtl::SameText(Columns[i].Name, columnName)) return static_cast<int>(i);
+  return -1;
+}
+
+TPacketColumn& TDataPacket::AddColumn(const std::string& name, TFieldType type, int size,
+                                      bool required) {
+  TPacketColumn c;
+  c.Name = name;
+  c.DataType = type;
+  c.Size = size;
+  c.Required = required;
+  Columns.push_back(c);
+  return Columns.back();
+}
+
+namespace {
+
+[[noreturn]] void Bad(const std::string& why) { throw EDBClient("Invalid XML data packet: " + why); }
+
+// --- base64, the form of binary values in the packet --------------------------------
+
+const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string Base64Encode(const std::string& in) {
+  std::string out;
+  out.reserve((in.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 2 < in.size(); i += 3) {
+    uint32_t n = (static_cast<uint8_t>(in[i]) << 16) | (static_cast<uint8_t>(in[i + 1]) << 8) |
+                 static_cast<uint8_t>(in[i + 2]);
+    out += kB64[(n >> 18) & 63];
+    out += kB64[(n >> 12) & 63];
+    out += kB64[(n >> 6) & 63];
+    out += kB64[n & 63];
+  }
+  if (i < in.size()) {
+    uint32_t n = static_cast<uint8_t>(in[i]) << 16;
+    if (i + 1 < in.size()) n |= static_cast<uint8_t>(in[i + 1]) << 8;
+    out += kB64[(n >> 18) & 63];
+    out += kB64[(n >> 12) & 63];
+    out += i + 1 < in.size() ? kB64[(n >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::string Base64Decode(const std::string& in, const std::string& column) {
+  std::string out;
+  uint32_t acc = 0;
+  int bits = 0;
+  for (char c : in) {
+    int v;
+    if (c >= 'A' && c <= 'Z') v = c - 'A';
+    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+    else if (c >= '0' && c <= '9') v = c - '0' + 52;
+    else if (c == '+') v = 62;
+    else if (c == '/') v = 63;
+    else if (c == '=' || static_cast<unsigned char>(c) <= ' ') continue;
+    else Bad("column '" + column + "' holds a binary value that is not base64");
+    acc = (acc << 6) | static_cast<uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((acc >> bits) & 0xFF);
+    }
+  }
+  return out;
+}
+
+// --- a small XML reader: elements and attributes, nothing more ----------------------
+
+struct XNode {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> attrs;
+  std::vector<XNode> kids;
+
+  const std::string* Attr(const std::string& n) const {
+    // Attribute names are read without regard to letter case (WIDTH, width).
+    for (const auto& a : attrs)
+      if (rtl::SameText(a.first, n)) return &a.second;
+    return nullptr;
+  }
+  const XNode* Kid(const std::string& n) const {
+    for (const auto& k : kids)
+      if (rtl::SameText(k.name, n)) return &k;
+    return nullptr;
+  }
+};
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+bool ValidUtf8(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (n < 0 || i + static_cast<size_t>(n) >= s.size() + (n == 0 ? 1 : 0)) return false;
+    for (int k = 1; k <= n; ++k)
+      if ((static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0xC0) != 0x80) return false;
+    i += static_cast<size_t>(n) + 1;
+  }
+  return true;
+}
+
+std::string Latin1ToUtf8(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) AppendUtf8(out, c);
+  return out;
+}
+
+class XmlReader {
+ public:
+  explicit XmlReader(const std::string& s) : s_(s) {}
+
+  XNode ReadDocument() {
+    SkipMisc();
+    if (!At('<')) Fail("no element");
+    XNode root = ReadElement();
+    SkipMisc();
+    if (i_ < s_.size()) Fail("text after the end of the packet");
+    return root;
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& why) {
+    size_t line = 1;
+    for (size_t k = 0; k < i_ && k < s_.size(); ++k)
+      if (s_[k] == '\n') ++line;
+    Bad("line " + std::to_string(line) + ": " + why);
+  }
+  bool At(char c) const { return i_ < s_.size() && s_[i_] == c; }
+  bool AtStr(const char* t) const { return s_.compare(i_, std::char_traits<char>::length(t), t) == 0; }
+  void SkipBlanks() {
+    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\r' || s_[i_] == '\n')) ++i_;
+  }
+  void SkipTo(const char* end) {
+    size_t k = s_.find(end, i_);
+    if (k == std::string::npos) Fail(std::string("'") + end + "' expected");
+    i_ = k + std::char_traits<char>::length(end);
+  }
+  // Declarations, comments and blanks between elements.
+  void SkipMisc() {
+    while (true) {
+      SkipBlanks();
+      if (AtStr("<?")) SkipTo("?>");
+      else if (AtStr("<!--")) SkipTo("-->");
+      else if (AtStr("<!")) SkipTo(">");
+      else return;
+    }
+  }
+  std::string ReadName() {
+    size_t start = i_;
+    while (i_ < s_.size()) {
+      char c = s_[i_];
+      if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' || c == ':' ||
+          static_cast<unsigned char>(c) >= 0x80)
+        ++i_;
+      else
+        break;
+    }
+    if (i_ == start) Fail("name expected");
+    return s_.substr(start, i_ - start);
+  }
+  std::string Decode(size_t from, size_t to) {
+    std::string out;
+    for (size_t k = from; k < to; ++k) {
+      char c = s_[k];
+      if (c != '&') {
+        out += c;
+        continue;
+      }
+      size_t semi = s_.find(';', k);
+      if (semi == std::string::npos || semi >= to) {
+        i_ = k;
+        Fail("unterminated character reference");
+      }
+      std::string ent = s_.substr(k + 1, semi - k - 1);
+      if (ent == "lt") out += '<';
+      else if (ent == "gt") out += '>';
+      else if (ent == "amp") out += '&';
+      else if (ent == "quot") out += '"';
+      else if (ent == "apos") out += '\'';
+      else if (ent.size() > 1 && ent[0] == '#') {
+        uint32_t cp = 0;
+        bool hex = ent[1] == 'x' || ent[1] == 'X';
+        size_t p = hex ? 2 : 1;
+        if (p >= ent.size()) {
+          i_ = k;
+          Fail("bad character reference '&" + ent + ";'");
+        }
+        for (; p < ent.size(); ++p) {
+          char d = ent[p];
+          int v = (d >= '0' && d <= '9') ? d - '0'
+                  : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
+                  : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10
+                  : -1;
+          if (v < 0 || cp > 0x10FFFF) {
+            i_ = k;
+            Fail("bad character reference '&" + ent + ";'");
+          }
+          cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(v);
+        }
+        AppendUtf8(out, cp);
+      } else {
+        i_ = k;
+        Fail("unknown entity '&" + ent + ";'");
+      }
+      k = semi;
+    }
+    return out;
+  }
+  XNode ReadElement() {
+    if (++depth_ > 64) Fail("elements nested too deep");
+    ++i_;  // '<'
+    XNode node;
+    node.name = ReadName();
+    while (true) {
+      SkipBlanks();
+      if (AtStr("/>")) {
+        i_ += 2;
+        --depth_;
+        return node;
+      }
+      if (At('>')) {
+        ++i_;
+        break;
+      }
+      std::string an = ReadName();
+      SkipBlanks();
+      if (!At('=')) Fail("'=' expected after attribute '" + an + "'");
+      ++i_;
+      SkipBlanks();
+      if (!At('"') && !At('\'')) Fail("quoted value expected for attribute '" + an + "'");
+      char q = s_[i_++];
+      size_t end = s_.find(q, i_);
+      if (end == std::string::npos) Fail("unterminated value of attribute '" + an + "'");
+      if (s_.find('<', i_) < end) Fail("'<' inside the value of attribute '" + an + "'");
+      node.attrs.emplace_back(an, Decode(i_, end));
+      i_ = end + 1;
+    }
+    // Content: child elements; text between them is ignored.
+    while (true) {
+      size_t lt = s_.find('<', i_);
+      if (lt == std::string::npos) Fail("'</" + node.name + ">' expected");
+      i_ = lt;
+      if (AtStr("</")) {
+        i_ += 2;
+        std::string closing = ReadName();
+        if (closing != node.name) Fail("'</" + node.name + ">' expected, found '</" + closing + ">'");
+        SkipBlanks();
+        if (!At('>')) Fail("'>' expected");
+        ++i_;
+        --depth_;
+        return node;
+      }
+      if (AtStr("<!--")) {
+        SkipTo("-->");
+        continue;
+      }
+      if (AtStr("<![CDATA[")) {
+        SkipTo("]]>");
+        continue;
+      }
+      if (AtStr("<?")) {
+        SkipTo("?>");
+        continue;
+      }
+      node.kids.push_back(ReadElement());
+    }
+  }
+
+  const std::string& s_;
+  size_t i_ = 0;
+  int depth_ = 0;
+};
+
+// --- types and values -----------------------------------------------------------------
+
+struct TypeName {
+  const char* fieldtype;
+  const char* subtype;  // "" for none
+  TFieldType type;
+};
+
+// Written with the first entry of a type; read with any.
+const TypeName kTypes[] = {
+    {"string", "", ftString},          {"string", "FixedChar", ftFixedChar},
+    {"string", "Guid", ftGuid},        {"string.uni", "", ftWideString},
+    {"string.uni", "FixedChar", ftFixedWideChar},
+    {"i1", "", ftShortint},            {"ui1", "", ftByte},
+    {"i2", "", ftSmallint},            {"ui2", "", ftWord},
+    {"i4", "", ftInteger},             {"i4", "Autoinc", ftAutoInc},
+    {"ui4", "", ftLongWord},           {"i8", "", ftLargeint},
+    {"boolean", "", ftBoolean},        {"r4", "", ftSingle},
+    {"r8", "", ftFloat},               {"r8", "Money", ftCurrency},
+    {"fixed", "", ftBCD},              {"fixedFMT", "", ftFMTBcd},
+    {"date", "", ftDate},              {"time", "", ftTime},
+    {"dateTime", "", ftDateTime},      {"SQLdateTime", "", ftTimeStamp},
+    {"bin.hex", "Text", ftMemo},       {"bin.hex", "WideText", ftWideMemo},
+    {"bin.hex", "Formatted", ftFmtMemo}, {"bin.hex", "Binary", ftBlob},
+    {"bin.hex", "Graphics", ftGraphic}, {"bin.hex", "TypedBinary", ftTypedBinary},
+    {"bin.hex", "", ftBlob},           {"r8", "", ftExtended},
+};
+
+const TypeName* TypeOf(TFieldType t) {
+  for (const auto& n : kTypes)
+    if (n.type == t) return &n;
+  return nullptr;
+}
+
+TFieldType TypeFromNames(const std::string& fieldtype, const std::string& subtype) {
+  for (const auto& n : kTypes)
+    if (rtl::SameText(n.fieldtype, fieldtype) && rtl::SameText(n.subtype, subtype)) return n.type;
+  // A subtype this reader does not know leaves the plain type.
+  for (const auto& n : kTypes)
+    if (rtl::SameText(n.fieldtype, fieldtype) && n.subtype[0] == '\0') return n.type;
+  return ftUnknown;
+}
+
+bool IsText(TFieldType t) {
+  return t == ftString || t == ftFixedChar || t == ftGuid || t == ftWideString || t == ftFixedWideChar;
+}
+bool IsBinary(TFieldType t) {
+  return t == ftBlob || t == ftGraphic || t == ftTypedBinary || t == ftBytes || t == ftVarBytes ||
+         t == ftOraBlob || t == ftOraClob;
+}
+
+void Escape(std::string& out, const std::string& s) {
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\r': out += "&#13;"; break;
+      case '\n': out += "&#10;"; break;
+      case '\t': out += "&#9;"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          out += "&#" + std::to_string(static_cast<unsigned char>(c)) + ";";
+        } else {
+          out += c;
+        }
+    }
+  }
+}
+
+std::string DatePart(double v) {
+  uint16_t y, m, d;
+  rtl::DecodeDate(v, y, m, d);
+  char b[16];
+  std::snprintf(b, sizeof b, "%04u%02u%02u", y, m, d);
+  return b;
+}
+
+std::string TimePart(double v) {
+  uint16_t h, n, s, ms;
+  rtl::DecodeTime(v, h, n, s, ms);
+  char b[24];
+  std::snprintf(b, sizeof b, "%02u:%02u:%02u%03u", h, n, s, ms);
+  return b;
+}
+
+std::string ValueText(TFieldType t, const Variant& v) {
+  switch (t) {
+    case ftBoolean: return v.AsBoolean() ? "TRUE" : "FALSE";
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftShortint: case ftByte:
+    case ftLongWord: case ftLargeint:
+      return std::to_string(v.AsInt64());
+    case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd: case ftSingle: case ftExtended:
+      return text::FormatG(v.AsDouble());
+    case ftDate: return DatePart(v.AsDateTime());
+    case ftTime: return TimePart(v.AsDateTime());
+    case ftDateTime: case ftTimeStamp: {
+      double d = v.AsDateTime();
+      return DatePart(d) + "T" + TimePart(d);
+    }
+    default:
+      if (IsBinary(t)) return Base64Encode(v.AsString());
+      return v.AsString();
+  }
+}
+
+bool Digits(const std::string& s, size_t from, size_t n, int& out) {
+  if (from + n > s.size()) return false;
+  out = 0;
+  for (size_t k = from; k < from + n; ++k) {
+    if (s[k] < '0' || s[k] > '9') return false;
+    out = out * 10 + (s[k] - '0');
+  }
+  return true;
+}
+
+// "hh:nn:ss" with milliseconds after it (zzz, or .zzz).
+bool ParseTime(const std::string& s, double& out) {
+  int h, n, sec, ms = 0;
+  if (s.size() < 8 || !Digits(s, 0, 2, h) || s[2] != ':' || !Digits(s, 3, 2, n) || s[5] != ':' ||
+      !Digits(s, 6, 2, sec))
+    return false;
+  size_t p = 8;
+  if (p < s.size() && (s[p] == '.' || s[p] == ',')) ++p;
+  if (p < s.size()) {
+    std::string frac = s.substr(p);
+    int all = 0;
+    if (frac.size() > 9 || !Digits(frac, 0, frac.size(), all)) return false;
+    frac.resize(3, '0');
+    Digits(frac, 0, 3, ms);
+  }
+  return rtl::TryEncodeTime(static_cast<uint16_t>(h), static_cast<uint16_t>(n),
+                            static_cast<uint16_t>(sec), static_cast<uint16_t>(ms), out);
+}
+
+bool ParseDate(const std::string& s, double& out) {
+  int y, m, d;
+  if (!Digits(s, 0, 4, y) || !Digits(s, 4, 2, m) || !Digits(s, 6, 2, d)) return false;
+  return rtl::TryEncodeDate(static_cast<uint16_t>(y), static_cast<uint16_t>(m), static_cast<uint16_t>(d), out);
+}
+
+Variant ReadValue(const TPacketColumn& c, const std::string& s) {
+  TFieldType t = c.DataType;
+  auto bad = [&]() -> Variant { Bad("column '" + c.Name + "' holds '" + s + "', not a valid " + FieldTypeName(t)); };
+  switch (t) {
+    case ftBoolean:
+      if (rtl::SameText(s, "true") || s == "1") return Variant(true);
+      if (rtl::SameText(s, "false") || s == "0") return Variant(false);
+      return bad();
+    case ftSmallint: case ftShortint: case ftByte: case ftWord: case ftInteger: case ftAutoInc:
+    case ftLongWord: case ftLargeint: {
+      int64_t n = 0;
+      if (!rtl::TryStrToInt64(rtl::Trim(s), n)) return bad();
+      bool fits = t == ftLargeint ? true
+                  : t == ftSmallint ? (n >= -32768 && n <= 32767)
+                  : t == ftShortint ? (n >= -128 && n <= 127)
+                  : t == ftByte ? (n >= 0 && n <= 255)
+                  : t == ftWord ? (n >= 0 && n <= 65535)
+                  : t == ftLongWord ? (n >= 0 && n <= 4294967295LL)
+                                    : (n >= INT32_MIN && n <= INT32_MAX);
+      if (!fits) return bad();
+      if (t == ftSmallint || t == ftShortint || t == ftByte) return Variant(static_cast<int16_t>(n));
+      if (t == ftLargeint || t == ftLongWord) return Variant(n);
+      if (t == ftWord) return Variant(static_cast<uint16_t>(n));
+      return Variant(static_cast<int32_t>(n));
+    }
+    case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd: case ftSingle: case ftExtended: {
+      double d = 0;
+      if (!text::ParseDouble(s, d) || !std::isfinite(d)) return bad();
+      return Variant(d);
+    }
+    case ftDate: case ftTime: case ftDateTime: case ftTimeStamp: {
+      double d = 0, tm = 0;
+      std::string v = rtl::Trim(s);
+      if (t == ftTime) {
+        if (ParseTime(v, tm)) return Variant::FromDate(tm);
+      } else if (ParseDate(v, d)) {
+        if (v.size() == 8) return Variant::FromDate(d);
+        if (v.size() > 9 && (v[8] == 'T' || v[8] == ' ') && ParseTime(v.substr(9), tm))
+          return Variant::FromDate(d < 0 ? d - tm : d + tm);
+      }
+      return bad();
+    }
+    default:
+      if (IsBinary(t)) return Variant::FromAnsiString(Base64Decode(s, c.Name));
+      return Variant(s);
+  }
+}
+
+}  // namespace
+
+std::string WriteXMLPacket(const TDataPacket& packet) {
+  std::string out = "<?xml version=\"1.0\" standalone=\"yes\"?>\n<DATAPACKET Version=\"2.0\">";
+  out += "<METADATA><FIELDS>";
+  for (const auto& c : packet.Columns) {
+    const TypeName* n = TypeOf(c.DataType);
+    if (!n) throw EDBClient("Column '" + c.Name + "' of type " + FieldTypeName(c.DataType) +
+                            " cannot be written to a data packet");
+    out += "<FIELD attrname=\"";
+    Escape(out, c.Name);
+    out += "\" fieldtype=\"";
+    out += n->fieldtype;
+    out += "\"";
+    if (c.Required) out += " required=\"true\"";
+    if (c.ReadOnly) out += " readonly=\"true\"";
+    if (n->subtype[0]) out += std::string(" SUBTYPE=\"") + n->subtype + "\"";
+    if (IsText(c.DataType)) out += " WIDTH=\"" + std::to_string(c.Size) + "\"";
+    out += "/>";
+  }
+  out += "</FIELDS><PARAMS/></METADATA><ROWDATA>";
+  for (const auto& row : packet.Rows) {
+    out += "<ROW";
+    for (size_t i = 0; i < packet.Columns.size() && i < row.size(); ++i) {
+      if (rtl::VarIsClear(row[i])) continue;  // no attribute: null
+      out += ' ';
+      out += packet.Columns[i].Name;
+      out += "=\"";
+      Escape(out, ValueText(packet.Columns[i].DataType, row[i]));
+      out += '"';
+    }
+    out += "/>";
+  }
+  out += "</ROWDATA></DATAPACKET>\n";
+  return out;
+}
+
+TDataPacket ReadXMLPacket(const std::string& xmlIn) {
+  // Packets of the original may be in the system's 8-bit code page without a
+  // declaration: text that is not UTF-8 is read as Latin-1.
+  std::string xml = xmlIn;
+  if (xml.size() >= 3 && xml.compare(0, 3, "\xEF\xBB\xBF") == 0) xml.erase(0, 3);
+  auto declEnd = xml.find("?>");
+  std::string decl = xml.compare(0, 5, "<?xml") == 0 && declEnd != std::string::npos
+                         ? rtl::LowerCase(xml.substr(0, declEnd))
+                         : std::string();
+  bool latin = decl.find("iso-8859") != std::string::npos || decl.find("windows-125") != std::string::npos;
+  if (latin || !ValidUtf8(xml)) xml = Latin1ToUtf8(xml);
+
+  XNode root = XmlReader(xml).ReadDocument();
+  if (!rtl::SameText(root.name, "DATAPACKET")) Bad("the root element is <" + root.name + ">, not <DATAPACKET>");
+  const XNode* meta = root.Kid("METADATA");
+  if (!meta) Bad("<METADATA> missing");
+  const XNode* fields = meta->Kid("FIELDS");
+  if (!fields) Bad("<FIELDS> missing");
+
+  TDataPacket p;
+  for (const auto& f : fields->kids) {
+    if (!rtl::SameText(f.name, "FIELD")) Bad("<" + f.name + "> inside <FIELDS>");
+    const std::string* name = f.Attr("attrname");
+    if (!name || name->empty()) Bad("a <FIELD> without attrname");
+    if (p.IndexOf(*name) >= 0) Bad("column '" + *name + "' twice");
+    const std::string* ft = f.Attr("fieldtype");
+    if (!ft) Bad("column '" + *name + "' without fieldtype");
+    const std::string* st = f.Attr("subtype");
+    TFieldType type = TypeFromNames(*ft, st ? *st : std::string());
+    if (type == ftUnknown) Bad("column '" + *name + "' of unknown fieldtype '" + *ft + "'");
+    TPacketColumn c;
+    c.Name = *name;
+    c.DataType = type;
+    if (const std::string* w = f.Attr("width")) {
+      int32_t n = 0;
+      if (!rtl::TryStrToInt(*w, n) || n < 0) Bad("column '" + *name + "' has width '" + *w + "'");
+      if (IsText(type)) c.Size = n;
+    }
+    if (const std::string* r = f.Attr("required")) c.Required = rtl::SameText(*r, "true");
+    if (const std::string* r = f.Attr("readonly")) c.ReadOnly = rtl::SameText(*r, "true");
+    p.Columns.push_back(c);
+  }
+
+  if (const XNode* rows = root.Kid("ROWDATA")) {
+    for (const auto& r : rows->kids) {
+      if (!rtl::SameText(r.name, "ROW")) Bad("<" + r.name + "> inside <ROWDATA>");
+      int state = 0;
+      std::vector<Variant> values(p.Columns.size(), Variant::Null());
+      for (const auto& a : r.attrs) {
+        if (rtl::SameText(a.first, "RowState")) {
+          if (!rtl::TryStrToInt(a.second, state)) Bad("RowState '" + a.second + "'");
+          continue;
+        }
+        int i = -1;
+        for (size_t k = 0; k < p.Columns.size(); ++k)
+          if (p.Columns[k].Name == a.first) i = static_cast<int>(k);
+        if (i < 0) i = p.IndexOf(a.first);
+        if (i < 0) Bad("a row holds '" + a.first + "', which is no column");
+        values[static_cast<size_t>(i)] = ReadValue(p.Columns[static_cast<size_t>(i)], a.second);
+      }
+      // Change-log rows: a deleted row is gone; a modified row's values
+      // replace those of the original row before it.
+      if (state & 2) continue;
+      if ((state & 8) && !p.Rows.empty()) {
+        for (size_t k = 0; k < values.size(); ++k)
+          if (!rtl::VarIsClear(values[k])) p.Rows.back()[k] = values[k];
+        continue;
+      }
+      p.Rows.push_back(std::move(values));
+    }
+  }
+  return p;
+}
+
+}  // namespace data
