@@ -102,7 +102,8 @@ class TControl : public rtl::TComponent {
   const std::string& Text() const { return caption_; }
   void SetText(const std::string& v) { SetCaption(v); }
 
-  const std::string& Hint() const { return hint_; }
+  /// The hint text (a class may make it from elsewhere).
+  virtual std::string Hint() const { return hint_; }
   void SetHint(const std::string& v) { hint_ = v; }
   bool ShowHint() const { return showHint_; }
   void SetShowHint(bool v);

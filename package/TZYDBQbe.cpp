@@ -1,0 +1,303 @@
+#include "package/TZYDBQbe.h"
+
+#include <cmath>
+
+#include "platform/forms/Dialogs.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace pkg {
+
+namespace {
+
+bool IsIdentChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '$' || c == '#' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// A name the button may write as it is: identifiers joined by points.
+bool IsPlainName(const std::string& s) {
+  if (s.empty() || s.front() == '.' || s.back() == '.') return false;
+  for (char c : s)
+    if (!IsIdentChar(c) && c != '.') return false;
+  return true;
+}
+
+// Position of the word `word` (lower case) in `text` outside quoted literals,
+// first or last occurrence; npos when absent.
+size_t FindWord(const std::string& text, const std::string& word, bool last) {
+  size_t found = std::string::npos;
+  char quote = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      quote = c;
+      continue;
+    }
+    if (i + word.size() > text.size()) break;
+    if (i > 0 && IsIdentChar(text[i - 1])) continue;
+    bool same = true;
+    for (size_t k = 0; k < word.size() && same; ++k) {
+      char x = text[i + k];
+      if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+      same = x == word[k];
+    }
+    if (!same) continue;
+    if (i + word.size() < text.size() && IsIdentChar(text[i + word.size()])) continue;
+    found = i;
+    if (!last) return found;
+  }
+  return found;
+}
+
+// Where an "order by" of the text starts; npos when it has none.
+size_t FindOrderBy(const std::string& text) {
+  size_t at = FindWord(text, "order", true);
+  if (at == std::string::npos) return at;
+  size_t by = text.find_first_not_of(" \t\r\n", at + 5);
+  if (by == std::string::npos || FindWord(text.substr(by), "by", false) != 0) return std::string::npos;
+  return at;
+}
+
+bool IsStringType(data::TFieldType t) {
+  using namespace data;
+  return t == ftString || t == ftFixedChar || t == ftWideString || t == ftFixedWideChar || t == ftGuid;
+}
+bool IsIntegerType(data::TFieldType t) {
+  using namespace data;
+  return t == ftSmallint || t == ftInteger || t == ftWord || t == ftAutoInc || t == ftLargeint ||
+         t == ftLongWord || t == ftShortint || t == ftByte;
+}
+bool IsFloatType(data::TFieldType t) {
+  using namespace data;
+  return t == ftFloat || t == ftCurrency || t == ftBCD || t == ftFMTBcd || t == ftExtended ||
+         t == ftSingle;
+}
+bool IsDateType(data::TFieldType t) {
+  using namespace data;
+  return t == ftDate || t == ftTime || t == ftDateTime || t == ftTimeStamp;
+}
+bool IsOffered(data::TFieldType t) {
+  return IsStringType(t) || IsIntegerType(t) || IsFloatType(t) || IsDateType(t) ||
+         t == data::ftBoolean;
+}
+
+const char* const kAuditFields[] = {"act_usua", "act_hora", "act_esta"};
+
+std::string Quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  return out + "'";
+}
+
+[[noreturn]] void NotOfType(const std::string& value, const data::TField* f) {
+  throw rtl::EConvertError("'" + value + "' no es un valor válido para el campo " + f->DisplayName());
+}
+
+}  // namespace
+
+std::string OperadorSQL(TQbeOperador op) {
+  switch (op) {
+    case TQbeOperador::Igual: return "=";
+    case TQbeOperador::Distinto: return "<>";
+    case TQbeOperador::Menor: return "<";
+    case TQbeOperador::MenorIgual: return "<=";
+    case TQbeOperador::Mayor: return ">";
+    case TQbeOperador::MayorIgual: return ">=";
+    case TQbeOperador::Como: return "LIKE";
+    case TQbeOperador::EsNulo: return "IS NULL";
+    case TQbeOperador::NoEsNulo: return "IS NOT NULL";
+  }
+  return "=";
+}
+
+std::vector<std::string> TQbeDialog::Describe() const {
+  std::vector<std::string> lines{Caption};
+  std::string fields;
+  for (const TQbeCampo& c : Campos) fields += (fields.empty() ? "" : ", ") + c.Nombre;
+  lines.push_back("Campos: " + fields);
+  for (const TQbeCondicion& c : Condiciones)
+    lines.push_back("Condición: " + c.Campo + " " + OperadorSQL(c.Operador) +
+                    (c.Operador == TQbeOperador::EsNulo || c.Operador == TQbeOperador::NoEsNulo
+                         ? ""
+                         : " " + c.Valor));
+  for (const TQbeOrden& o : Ordenes)
+    lines.push_back("Orden: " + o.Campo + (o.Ascendente ? " ascendente" : " descendente"));
+  lines.push_back("[Aceptar] [Cancelar]");
+  return lines;
+}
+
+TZYDBQbe::TZYDBQbe(rtl::TComponent* owner) : forms::TSpeedButton(owner) {
+  SetBounds(0, 0, 86, 28);
+}
+
+TZYDBQbe::~TZYDBQbe() = default;
+
+void TZYDBQbe::SetDataset(data::TCustomClientDataSet* dataSet) {
+  dataSet_ = dataSet;
+  baseText_ = dataSet ? dataSet->CommandText() : std::string();
+  lastConditions_.clear();
+  lastOrders_.clear();
+}
+
+void TZYDBQbe::Inicializar(bool auditoria) { auditoria_ = auditoria; }
+
+std::vector<TQbeCampo> TZYDBQbe::CamposOfrecidos() const {
+  std::vector<TQbeCampo> out;
+  data::TCustomClientDataSet* ds = Dataset();
+  if (!ds) return out;
+  for (data::TField* f : ds->Fields())
+    if (CampoOfrecido(f->FieldName) == f) out.push_back({f->FieldName, f->DisplayName(), f->DataType()});
+  return out;
+}
+
+const data::TField* TZYDBQbe::CampoOfrecido(const std::string& name) const {
+  data::TCustomClientDataSet* ds = Dataset();
+  if (!ds) return nullptr;
+  const data::TField* f = ds->FindField(name);
+  // Only columns of the statement: calculated and look-up fields are not in it.
+  if (!f || f->FieldKind != data::fkData || !IsOffered(f->DataType())) return nullptr;
+  for (int i = 0; i < excluir_.Count(); ++i)
+    if (rtl::SameText(rtl::Trim(excluir_.Get(i)), f->FieldName)) return nullptr;
+  if (!auditoria_)
+    for (const char* audit : kAuditFields)
+      if (rtl::SameText(f->FieldName, audit)) return nullptr;
+  if (!IsPlainName(f->Origin.empty() ? f->FieldName : f->Origin)) return nullptr;
+  return f;
+}
+
+std::string TZYDBQbe::NombreSQL(const data::TField* f) const {
+  const std::string name = f->Origin.empty() ? f->FieldName : f->Origin;
+  return CamposEnMayusculas ? rtl::UpperCase(name) : name;
+}
+
+std::string TZYDBQbe::Literal(const data::TField* f, const TQbeCondicion& c) const {
+  const data::TFieldType t = f->DataType();
+  const std::string v = rtl::Trim(c.Valor);
+  if (c.Valor.find('\0') != std::string::npos) NotOfType(c.Valor, f);
+  if (c.Operador == TQbeOperador::Como) {
+    if (!IsStringType(t))
+      throw rtl::EConvertError("El campo " + f->DisplayName() + " no admite la comparación LIKE");
+    return Quoted(c.Valor);
+  }
+  if (IsStringType(t)) return Quoted(c.Valor);
+  if (IsIntegerType(t)) {
+    int64_t n;
+    if (v.empty() || !rtl::TryStrToInt64(v, n)) NotOfType(c.Valor, f);
+    return std::to_string(n);
+  }
+  if (IsFloatType(t)) {
+    long double x;
+    if (v.empty() || !rtl::TryStrToFloat(v, x) || !std::isfinite(x)) NotOfType(c.Valor, f);
+    rtl::TFormatSettings plain = rtl::FormatSettings();
+    plain.DecimalSeparator = '.';
+    plain.ThousandSeparator = ',';
+    return rtl::FloatToStr(x, plain);
+  }
+  if (IsDateType(t)) {
+    rtl::TFormatSettings fs = rtl::FormatSettings();
+    if (!FormatoFecha.empty()) fs.ShortDateFormat = FormatoFecha;
+    rtl::TDateTime dt;
+    if (v.empty() || !rtl::TryStrToDateTime(v, dt, fs)) NotOfType(c.Valor, f);
+    std::string format;
+    if (t == data::ftTime) format = "hh:nn:ss";
+    else if (rtl::Frac(dt) == 0) format = fs.ShortDateFormat;
+    else format = fs.ShortDateFormat + " hh:nn:ss";
+    return Quoted(rtl::FormatDateTime(format, dt, fs));
+  }
+  if (t == data::ftBoolean) {
+    for (const char* yes : {"true", "s", "si", "sí", "1"})
+      if (rtl::SameText(v, yes)) return "1";
+    for (const char* no : {"false", "n", "no", "0"})
+      if (rtl::SameText(v, no)) return "0";
+    NotOfType(c.Valor, f);
+  }
+  NotOfType(c.Valor, f);
+}
+
+std::string TZYDBQbe::ArmarTexto(const std::vector<TQbeCondicion>& condiciones,
+                                 const std::vector<TQbeOrden>& ordenes) const {
+  auto field = [this](const std::string& name) {
+    const data::TField* f = CampoOfrecido(name);
+    if (!f) throw rtl::EInvalidOperation("El campo " + name + " no está disponible para la selección");
+    return f;
+  };
+  std::vector<std::string> conds;
+  for (const TQbeCondicion& c : condiciones) {
+    const data::TField* f = field(c.Campo);
+    std::string cond = NombreSQL(f) + " " + OperadorSQL(c.Operador);
+    if (c.Operador != TQbeOperador::EsNulo && c.Operador != TQbeOperador::NoEsNulo)
+      cond += " " + Literal(f, c);
+    conds.push_back(cond);
+  }
+  if (conds.empty()) {
+    // The extra condition is the program's own text and stands for an empty selection.
+    std::string extra = rtl::Trim(zquery_);
+    if (FindWord(extra, "and", false) == 0) extra = rtl::Trim(extra.substr(3));
+    if (!extra.empty()) conds.push_back(extra);
+  }
+  std::vector<std::string> terms;
+  for (const TQbeOrden& o : ordenes) terms.push_back(NombreSQL(field(o.Campo)) + (o.Ascendente ? " asc" : " desc"));
+
+  const size_t orderAt = FindOrderBy(baseText_);
+  const std::string head = baseText_.substr(0, orderAt == std::string::npos ? baseText_.size() : orderAt);
+  std::string text = head;
+  if (!conds.empty()) {
+    text += FindWord(head, "where", false) != std::string::npos ? " AND " : " where ";
+    for (size_t i = 0; i < conds.size(); ++i) text += (i ? " AND (" : "(") + conds[i] + ")";
+  }
+  std::string joined;
+  for (const std::string& t : terms) joined += (joined.empty() ? "" : ", ") + t;
+  if (orderAt != std::string::npos) {
+    // The stored ordering stays, after the user's.
+    const std::string stored = baseText_.substr(orderAt);
+    const size_t by = FindWord(stored, "by", false);
+    text += " order by " + (joined.empty() ? "" : joined + ",") + stored.substr(by + 2);
+  } else if (!joined.empty()) {
+    text += " order by " + joined;
+  }
+  return text;
+}
+
+void TZYDBQbe::Aplicar(const std::vector<TQbeCondicion>& condiciones,
+                       const std::vector<TQbeOrden>& ordenes) {
+  data::TCustomClientDataSet* ds = Dataset();
+  if (!ds) throw rtl::EInvalidOperation("El botón de selección no tiene un conjunto de datos");
+  const std::string text = ArmarTexto(condiciones, ordenes);
+  lastConditions_ = condiciones;
+  lastOrders_ = ordenes;
+  ds->Close();
+  ds->SetCommandText(text);
+  if (OnSetupParametros) OnSetupParametros();
+  ds->Open();
+}
+
+void TZYDBQbe::Click() {
+  forms::TSpeedButton::Click();
+  if (!Dataset()) return;
+  TQbeDialog dialog;
+  dialog.Caption = Hint().empty() ? "Selección y ordenamientos" : Hint();
+  dialog.Campos = CamposOfrecidos();
+  dialog.PermiteFiltro = PermiteFiltro;
+  dialog.Condiciones = lastConditions_;
+  dialog.Ordenes = lastOrders_;
+  if (forms::RunModal(dialog) != forms::mrOk) return;
+  try {
+    ArmarTexto(dialog.Condiciones, dialog.Ordenes);
+  } catch (const rtl::EConvertError& e) {
+    forms::MessageDlg(e.Message, forms::mtError, forms::Buttons({forms::mbOK}));
+    return;
+  } catch (const rtl::EInvalidOperation& e) {
+    forms::MessageDlg(e.Message, forms::mtError, forms::Buttons({forms::mbOK}));
+    return;
+  }
+  Aplicar(dialog.Condiciones, dialog.Ordenes);
+}
+
+}  // namespace pkg

@@ -1,0 +1,95 @@
+#include "platform/forms/DBGrids.h"
+
+namespace forms {
+
+void TColumn::SetFieldName(const std::string& name) {
+  fieldName_ = name;
+  field_ = nullptr;
+}
+
+data::TField* TColumn::Field() const {
+  if (data::TField* f = field_.get()) return f;
+  data::TDataSet* ds = grid_->DataSet();
+  return ds && !fieldName_.empty() ? ds->FindField(fieldName_) : nullptr;
+}
+
+void TColumn::SetField(data::TField* field) {
+  field_ = field;
+  fieldName_ = field ? field->FieldName : std::string();
+}
+
+std::string TColumn::TitleCaption() const {
+  if (titleSet_) return title_;
+  if (data::TField* f = Field()) return f->DisplayName();
+  return fieldName_;
+}
+
+TColumn* TDBGridColumns::Add() {
+  list_.push_back(std::make_unique<TColumn>(grid_));
+  return list_.back().get();
+}
+
+TColumn* TDBGridColumns::Items(int index) const {
+  if (index < 0 || index >= Count())
+    throw rtl::EListError("List index out of bounds (" + std::to_string(index) + ")");
+  return list_[static_cast<size_t>(index)].get();
+}
+
+void TDBGridColumns::Delete(int index) {
+  Items(index);
+  list_.erase(list_.begin() + index);
+}
+
+TCustomDBGrid::TCustomDBGrid(rtl::TComponent* owner) : TCustomControl(owner) {
+  SetBounds(0, 0, 320, 120);
+  SetTabStop(true);
+  titleFont_.Assign(Font());
+}
+
+TCustomDBGrid::~TCustomDBGrid() = default;
+
+void TCustomDBGrid::SetDataSource(data::TDataSource* ds) { dataSource_ = ds; }
+
+data::TDataSet* TCustomDBGrid::DataSet() const {
+  data::TDataSource* s = dataSource_.get();
+  return s ? s->DataSet() : nullptr;
+}
+
+std::vector<std::string> TCustomDBGrid::ColumnTitles() const {
+  std::vector<std::string> titles;
+  if (columns_.Count() > 0) {
+    for (int i = 0; i < columns_.Count(); ++i)
+      if (columns_.Items(i)->Visible) titles.push_back(columns_.Items(i)->TitleCaption());
+  } else if (data::TDataSet* ds = DataSet()) {
+    for (data::TField* f : ds->Fields())
+      if (f->Visible) titles.push_back(f->DisplayName());
+  }
+  return titles;
+}
+
+void TCustomDBGrid::SetSelectedIndex(int index) {
+  const int count = columns_.Count() > 0 ? columns_.Count()
+                                          : (DataSet() ? DataSet()->FieldCount() : 0);
+  if (count == 0) {
+    selectedIndex_ = 0;
+    return;
+  }
+  selectedIndex_ = std::max(0, std::min(index, count - 1));
+}
+
+data::TField* TCustomDBGrid::SelectedField() const {
+  if (columns_.Count() > 0)
+    return selectedIndex_ < columns_.Count() ? columns_.Items(selectedIndex_)->Field() : nullptr;
+  data::TDataSet* ds = DataSet();
+  return ds && selectedIndex_ < ds->FieldCount() ? ds->Fields()[selectedIndex_] : nullptr;
+}
+
+void TCustomDBGrid::KeyPress(char& key) {
+  TCustomControl::KeyPress(key);
+  if (key == '\t' && WantsTab()) {
+    SetSelectedIndex(selectedIndex_ + ((KeyboardShiftState() & ssShift) ? -1 : 1));
+    key = 0;
+  }
+}
+
+}  // namespace forms
