@@ -13,7 +13,7 @@ data::TAppServer TZNotas::Server() {
 }
 
 std::string TZNotas::LeerNotas() {
-  rtl::Variant forma(Forma), usuario(CodUsuario), texto(std::string());
+  rtl::Variant forma(Forma), usuario(CodUsuario), texto = rtl::Variant::FromOleStr("");
   Server().Call("LeerNotas", forma, usuario, texto);
   return rtl::VarToStr(texto);
 }
