@@ -1,0 +1,315 @@
+#include "platform/report/Render.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/report/TextEngine.h"
+
+namespace report {
+
+namespace {
+
+void SetColor(cairo_t* cr, TColor c) {
+  cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0);
+}
+
+// Cairo surfaces of the pictures of one output, one per picture.
+class SurfaceCache {
+ public:
+  ~SurfaceCache() {
+    for (auto& [k, s] : map_) cairo_surface_destroy(s);
+  }
+  cairo_surface_t* Get(const TfrxImage& img) {
+    auto it = map_.find(&img);
+    if (it != map_.end()) return it->second;
+    cairo_surface_t* s = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(img.Pixels.data())),
+        CAIRO_FORMAT_ARGB32, img.Width, img.Height, img.Width * 4);
+    // The same id on every page lets the PDF store the picture once.
+    std::string id = std::to_string(img.Hash);
+    unsigned char* idCopy = static_cast<unsigned char*>(malloc(id.size()));
+    memcpy(idCopy, id.data(), id.size());
+    cairo_surface_set_mime_data(s, CAIRO_MIME_TYPE_UNIQUE_ID, idCopy, id.size(), free, idCopy);
+    if (!img.Jpeg.empty()) {
+      unsigned char* jpg = static_cast<unsigned char*>(malloc(img.Jpeg.size()));
+      memcpy(jpg, img.Jpeg.data(), img.Jpeg.size());
+      cairo_surface_set_mime_data(s, CAIRO_MIME_TYPE_JPEG, jpg, img.Jpeg.size(), free, jpg);
+    }
+    map_.emplace(&img, s);
+    return s;
+  }
+
+ private:
+  std::unordered_map<const TfrxImage*, cairo_surface_t*> map_;
+};
+
+void ShapePath(cairo_t* cr, const TfrxShapeItem& s) {
+  double x = s.X, y = s.Y, w = s.W, h = s.H;
+  switch (s.Shape) {
+    case TfrxShapeKind::skRectangle: cairo_rectangle(cr, x, y, w, h); break;
+    case TfrxShapeKind::skRoundRectangle: {
+      double r = std::min({w, h, 20.0}) / 2;
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+      cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+      cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+      cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+      cairo_close_path(cr);
+      break;
+    }
+    case TfrxShapeKind::skEllipse:
+      if (w > 0 && h > 0) {
+        cairo_save(cr);
+        cairo_translate(cr, x + w / 2, y + h / 2);
+        cairo_scale(cr, w / 2, h / 2);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+        cairo_restore(cr);
+      }
+      break;
+    case TfrxShapeKind::skTriangle:
+      cairo_move_to(cr, x + w / 2, y);
+      cairo_line_to(cr, x + w, y + h);
+      cairo_line_to(cr, x, y + h);
+      cairo_close_path(cr);
+      break;
+    case TfrxShapeKind::skDiamond:
+      cairo_move_to(cr, x + w / 2, y);
+      cairo_line_to(cr, x + w, y + h / 2);
+      cairo_line_to(cr, x + w / 2, y + h);
+      cairo_line_to(cr, x, y + h / 2);
+      cairo_close_path(cr);
+      break;
+    case TfrxShapeKind::skDiagonal1:
+      cairo_move_to(cr, x, y + h);
+      cairo_line_to(cr, x + w, y);
+      break;
+    case TfrxShapeKind::skDiagonal2:
+      cairo_move_to(cr, x, y);
+      cairo_line_to(cr, x + w, y + h);
+      break;
+  }
+}
+
+void DrawPicture(cairo_t* cr, const TfrxPictureItem& p, SurfaceCache& cache) {
+  if (!p.Image || p.Image->Width <= 0 || p.Image->Height <= 0) return;
+  const TfrxImage& img = *p.Image;
+  double sx = 1, sy = 1;
+  if (p.Stretched) {
+    sx = p.W / img.Width;
+    sy = p.H / img.Height;
+    if (p.KeepAspectRatio) sx = sy = std::min(sx, sy);
+  }
+  double dw = img.Width * sx, dh = img.Height * sy;
+  double x = p.X, y = p.Y;
+  if (p.Center) {
+    x += (p.W - dw) / 2;
+    y += (p.H - dh) / 2;
+  }
+  cairo_save(cr);
+  cairo_rectangle(cr, p.X, p.Y, p.W, p.H);
+  cairo_clip(cr);
+  cairo_translate(cr, x, y);
+  cairo_scale(cr, sx, sy);
+  cairo_set_source_surface(cr, cache.Get(img), 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
+void DrawPage(cairo_t* cr, const TfrxPreparedPages& pages, const TfrxPreparedPage& page,
+              SurfaceCache& cache) {
+  TfrxTextEngine& text = TfrxTextEngine::Instance();
+  for (const auto& item : page.Items) {
+    if (auto* f = std::get_if<TfrxFillItem>(&item)) {
+      SetColor(cr, f->Color);
+      cairo_rectangle(cr, f->X, f->Y, f->W, f->H);
+      cairo_fill(cr);
+    } else if (auto* l = std::get_if<TfrxLineItem>(&item)) {
+      SetColor(cr, l->Color);
+      cairo_set_line_width(cr, l->Width);
+      cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+      cairo_move_to(cr, l->X1, l->Y1);
+      cairo_line_to(cr, l->X2, l->Y2);
+      cairo_stroke(cr);
+    } else if (auto* s = std::get_if<TfrxShapeItem>(&item)) {
+      ShapePath(cr, *s);
+      if (s->Fill != clNone) {
+        SetColor(cr, s->Fill);
+        cairo_fill_preserve(cr);
+      }
+      if (s->Stroke != clNone) {
+        SetColor(cr, s->Stroke);
+        cairo_set_line_width(cr, s->LineWidth);
+        cairo_stroke(cr);
+      }
+      cairo_new_path(cr);
+    } else if (auto* t = std::get_if<TfrxTextItem>(&item)) {
+      text.Draw(cr, *t, pages.Fonts()[t->Font]);
+    } else if (auto* p = std::get_if<TfrxPictureItem>(&item)) {
+      DrawPicture(cr, *p, cache);
+    }
+  }
+}
+
+void Check(cairo_status_t st, const std::string& what) {
+  if (st != CAIRO_STATUS_SUCCESS)
+    throw EReportError(what + ": " + cairo_status_to_string(st));
+}
+
+}  // namespace
+
+void RenderPdf(const TfrxPreparedPages& pages, const std::string& fileName, const TfrxPdfInfo& info) {
+  constexpr double k = 72.0 / 96.0;  // layout units to points
+  double w0 = pages.Count() ? pages.Page(0).Width : 794, h0 = pages.Count() ? pages.Page(0).Height : 1123;
+  cairo_surface_t* surface = cairo_pdf_surface_create(fileName.c_str(), w0 * k, h0 * k);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    throw EReportError("cannot write the PDF file '" + fileName + "'");
+  }
+  cairo_pdf_surface_restrict_to_version(surface, CAIRO_PDF_VERSION_1_5);
+  auto meta = [&](cairo_pdf_metadata_t m, const std::string& v) {
+    if (!v.empty()) cairo_pdf_surface_set_metadata(surface, m, v.c_str());
+  };
+  meta(CAIRO_PDF_METADATA_TITLE, info.Title);
+  meta(CAIRO_PDF_METADATA_AUTHOR, info.Author);
+  meta(CAIRO_PDF_METADATA_SUBJECT, info.Subject);
+  meta(CAIRO_PDF_METADATA_CREATOR, info.Creator);
+  meta(CAIRO_PDF_METADATA_KEYWORDS, info.Keywords);
+  {
+    SurfaceCache cache;  // must outlive the pages that use its surfaces
+    cairo_t* cr = cairo_create(surface);
+    for (int i = 0; i < pages.Count(); ++i) {
+      const TfrxPreparedPage& page = pages.Page(i);
+      cairo_pdf_surface_set_size(surface, page.Width * k, page.Height * k);
+      cairo_save(cr);
+      cairo_scale(cr, k, k);
+      DrawPage(cr, pages, page, cache);
+      cairo_restore(cr);
+      cairo_show_page(cr);
+    }
+    cairo_status_t st = cairo_status(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    Check(st, "cannot write the PDF file '" + fileName + "'");
+  }
+}
+
+void RenderPng(const TfrxPreparedPages& pages, int pageIndex, const std::string& fileName, double dpi) {
+  const TfrxPreparedPage& page = pages.Page(pageIndex);
+  double k = dpi / 96.0;
+  int w = static_cast<int>(std::ceil(page.Width * k)), h = static_cast<int>(std::ceil(page.Height * k));
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  {
+    SurfaceCache cache;
+    cairo_scale(cr, k, k);
+    DrawPage(cr, pages, page, cache);
+    cairo_surface_flush(surface);
+  }
+  cairo_destroy(cr);
+  cairo_status_t st = cairo_surface_write_to_png(surface, fileName.c_str());
+  cairo_surface_destroy(surface);
+  Check(st, "cannot write the PNG file '" + fileName + "'");
+}
+
+// --- text ---------------------------------------------------------------------
+namespace {
+
+std::vector<std::string> CodePoints(const std::string& s) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    out.push_back(s.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+// Splits a line into pieces of at most `width` characters at blanks.
+std::vector<std::vector<std::string>> WrapCells(const std::vector<std::string>& line, size_t width) {
+  std::vector<std::vector<std::string>> rows;
+  size_t i = 0;
+  while (i < line.size()) {
+    size_t end = std::min(line.size(), i + width);
+    if (end < line.size()) {
+      size_t cut = end;
+      while (cut > i && line[cut] != " ") --cut;
+      if (cut > i) end = cut;
+    }
+    rows.emplace_back(line.begin() + i, line.begin() + end);
+    i = end;
+    while (i < line.size() && line[i] == " ") ++i;
+  }
+  if (rows.empty()) rows.emplace_back();
+  return rows;
+}
+
+}  // namespace
+
+std::vector<std::string> RenderPageText(const TfrxPreparedPages& pages, int pageIndex,
+                                        double cellWidth, double cellHeight) {
+  const TfrxPreparedPage& page = pages.Page(pageIndex);
+  std::vector<std::vector<std::string>> grid;
+  for (const auto& item : page.Items) {
+    auto* t = std::get_if<TfrxTextItem>(&item);
+    if (!t || t->Text.empty()) continue;
+    std::string text = t->Html ? StripHtml(t->Text) : t->Text;
+    int col = static_cast<int>(std::lround(t->X / cellWidth));
+    int row = static_cast<int>(std::lround(t->Y / cellHeight));
+    size_t cells = std::max<long>(1, std::lround(t->W / cellWidth));
+    size_t maxRows = std::max<long>(1, static_cast<long>(t->H / cellHeight + 0.25));
+    std::vector<std::vector<std::string>> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+      size_t nl = text.find('\n', start);
+      std::string ln = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+      if (!ln.empty() && ln.back() == '\r') ln.pop_back();
+      auto cps = CodePoints(ln);
+      if (t->WordWrap) {
+        for (auto& r : WrapCells(cps, cells)) lines.push_back(std::move(r));
+      } else {
+        lines.push_back(std::move(cps));
+      }
+      if (nl == std::string::npos) break;
+      start = nl + 1;
+    }
+    size_t first = static_cast<size_t>(std::max(0, t->FirstLine));
+    size_t count = t->LineCount < 0 ? lines.size() : static_cast<size_t>(t->LineCount);
+    size_t shown = 0;
+    for (size_t li = first; li < lines.size() && shown < count && shown < maxRows; ++li, ++shown) {
+      auto& ln = lines[li];
+      if (ln.size() > cells) ln.resize(cells);
+      size_t pad = 0;
+      if (t->HAlign == TfrxHAlign::haRight) pad = cells - ln.size();
+      else if (t->HAlign == TfrxHAlign::haCenter) pad = (cells - ln.size()) / 2;
+      size_t r = static_cast<size_t>(row) + shown;
+      if (grid.size() <= r) grid.resize(r + 1);
+      auto& g = grid[r];
+      size_t c0 = static_cast<size_t>(std::max(0, col)) + pad;
+      if (g.size() < c0 + ln.size()) g.resize(c0 + ln.size(), " ");
+      for (size_t k = 0; k < ln.size(); ++k) g[c0 + k] = ln[k];
+    }
+  }
+  std::vector<std::string> out;
+  for (auto& g : grid) {
+    std::string s;
+    for (auto& c : g) s += c.empty() ? " " : c;
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    out.push_back(std::move(s));
+  }
+  while (!out.empty() && out.back().empty()) out.pop_back();
+  return out;
+}
+
+}  // namespace report

@@ -1,0 +1,209 @@
+#include "platform/report/Report.h"
+
+#include <algorithm>
+#include <strings.h>
+
+#include "platform/report/Engine.h"
+#include "platform/report/Preview.h"
+#include "platform/report/Printer.h"
+#include "platform/report/Render.h"
+
+namespace report {
+
+// --- variables -----------------------------------------------------------------
+void TfrxVariables::Add(const std::string& name, const rtl::Variant& value) {
+  items_.push_back(Item{name, value});
+}
+
+int TfrxVariables::IndexOf(const std::string& name) const {
+  for (size_t i = 0; i < items_.size(); ++i)
+    if (!items_[i].IsCategory() && items_[i].Name == name) return static_cast<int>(i);
+  return -1;
+}
+
+rtl::Variant& TfrxVariables::operator[](const std::string& name) {
+  int i = IndexOf(name);
+  if (i < 0) {
+    Add(name);
+    return items_.back().Value;
+  }
+  return items_[static_cast<size_t>(i)].Value;
+}
+
+// --- report ----------------------------------------------------------------------
+TfrxReport::TfrxReport(rtl::TComponent* owner) : rtl::TComponent(owner) {}
+
+TfrxReport::~TfrxReport() {
+  for (TfrxDataSet* d : dataSets_) RemoveFreeNotification(d);
+}
+
+void TfrxReport::Clear() {
+  pages_.clear();
+  declaredDataSets_.clear();
+  Variables.Clear();
+  Version.clear();
+  ScriptLanguage = "PascalScript";
+  IniFile.clear();
+  OnStartReport.clear();
+  ReportOptions = {};
+  PrintOptions = {};
+  PreviewOptions = {};
+  prepared_.Clear();
+}
+
+TfrxReportPage* TfrxReport::AddPage(const std::string& name) {
+  auto p = std::make_unique<TfrxReportPage>();
+  p->Name = name;
+  auto* raw = p.get();
+  pages_.push_back(std::move(p));
+  return raw;
+}
+
+TfrxDataPage* TfrxReport::AddDataPage(const std::string& name) {
+  auto p = std::make_unique<TfrxDataPage>();
+  p->Name = name;
+  auto* raw = p.get();
+  pages_.push_back(std::move(p));
+  return raw;
+}
+
+TfrxComponent* TfrxReport::FindObject(const std::string& name) const {
+  for (auto& p : pages_)
+    if (TfrxComponent* c = p->Find(name)) return c;
+  return nullptr;
+}
+
+void TfrxReport::AddDataSet(TfrxDataSet* ds) {
+  if (!ds || std::find(dataSets_.begin(), dataSets_.end(), ds) != dataSets_.end()) return;
+  dataSets_.push_back(ds);
+  FreeNotification(ds);
+}
+
+void TfrxReport::RemoveDataSet(TfrxDataSet* ds) {
+  auto it = std::find(dataSets_.begin(), dataSets_.end(), ds);
+  if (it == dataSets_.end()) return;
+  dataSets_.erase(it);
+  RemoveFreeNotification(ds);
+}
+
+TfrxDataSet* TfrxReport::GetDataSet(const std::string& userName) const {
+  for (TfrxDataSet* d : dataSets_)
+    if (strcasecmp(d->UserName.c_str(), userName.c_str()) == 0) return d;
+  // Adapters of the report's owner (its data module) are found without being added.
+  if (Owner())
+    for (rtl::TComponent* c : Owner()->ComponentList())
+      if (auto* d = dynamic_cast<TfrxDataSet*>(c))
+        if (strcasecmp(d->UserName.c_str(), userName.c_str()) == 0) return d;
+  return nullptr;
+}
+
+void TfrxReport::Notification(rtl::TComponent* component, rtl::TOperation operation) {
+  rtl::TComponent::Notification(component, operation);
+  if (operation == rtl::TOperation::opRemove) {
+    auto it = std::find(dataSets_.begin(), dataSets_.end(), component);
+    if (it != dataSets_.end()) dataSets_.erase(it);
+  }
+}
+
+void TfrxReport::BindHandler(const std::string& name, THandler handler) {
+  handlers_[name] = std::move(handler);
+}
+
+bool TfrxReport::PrepareReport(bool ClearLastReport) {
+  if (engine_) throw EReportError("the report is being prepared already");
+  if (ClearLastReport) prepared_.Clear();
+  // Each run starts from the layout as loaded: handlers may have hidden
+  // objects or changed texts during the run before.
+  for (auto& p : pages_) {
+    std::vector<TfrxComponent*> stack{p.get()};
+    while (!stack.empty()) {
+      TfrxComponent* c = stack.back();
+      stack.pop_back();
+      c->Visible = c->storedVisible_;
+      if (auto* m = dynamic_cast<TfrxMemoView*>(c)) m->Text = c->storedText_;
+      for (auto& o : c->objects_) stack.push_back(o.get());
+    }
+  }
+  TfrxEngine engine(*this);
+  engine_ = &engine;
+  try {
+    engine.Run();
+  } catch (...) {
+    engine_ = nullptr;
+    throw;
+  }
+  engine_ = nullptr;
+  return true;
+}
+
+int TfrxReport::CurrentPage() const { return engine_ ? engine_->PageNo() : 0; }
+
+rtl::Variant TfrxReport::Calc(const std::string& expression) {
+  if (engine_) return engine_->Calc(expression);
+  TfrxEngine engine(*this);
+  return engine.Calc(expression);
+}
+
+void TfrxReport::ShowReport(bool ClearLastReport) {
+  if (PrepareReport(ClearLastReport)) ShowPreparedReport();
+}
+
+void TfrxReport::ShowPreparedReport() {
+  TfrxPreviewForm form(*this);
+  preview_ = &form;
+  try {
+    if (OnPreview) OnPreview(this);
+    const TfrxPreviewDriver& driver = PreviewDriver();
+    if (driver) driver(form);
+  } catch (...) {
+    preview_ = nullptr;
+    throw;
+  }
+  preview_ = nullptr;
+}
+
+bool TfrxReport::Export(TfrxCustomExportFilter* filter) {
+  if (!filter) throw EReportError("no export filter given");
+  if (prepared_.Count() == 0) return false;
+  if (filter->FileName.empty()) throw EReportError("the export filter has no file name");
+  filter->ExportPages(prepared_, *this);
+  return true;
+}
+
+void TfrxReport::Print() {
+  if (prepared_.Count() == 0) return;
+  PrintPages(prepared_, ReportOptions.Name.empty() ? Name() : ReportOptions.Name, PrintOptions.Printer,
+             PrintOptions.Copies);
+}
+
+// --- preview ---------------------------------------------------------------------
+TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report) : report_(report) {}
+int TfrxPreviewForm::PageCount() const { return report_.PreparedPages().Count(); }
+const TfrxPreparedPage& TfrxPreviewForm::Page(int index) const { return report_.PreparedPages().Page(index); }
+std::string TfrxPreviewForm::PageText(int index) const {
+  std::string out;
+  for (auto& line : RenderPageText(report_.PreparedPages(), index)) {
+    out += line;
+    out += '\n';
+  }
+  return out;
+}
+void TfrxPreviewForm::Print() { report_.Print(); }
+bool TfrxPreviewForm::Export(TfrxCustomExportFilter* filter) { return report_.Export(filter); }
+
+namespace {
+TfrxPreviewDriver& DriverSlot() {
+  static TfrxPreviewDriver driver;
+  return driver;
+}
+// Without a UI the preview closes at once, and ShowReport returns.
+const TfrxPreviewDriver kCloseAtOnce = [](TfrxPreviewForm& f) { f.Close(); };
+}  // namespace
+
+void SetPreviewDriver(TfrxPreviewDriver driver) { DriverSlot() = std::move(driver); }
+const TfrxPreviewDriver& PreviewDriver() {
+  const TfrxPreviewDriver& d = DriverSlot();
+  return d ? d : kCloseAtOnce;
+}
+
+}  // namespace report
