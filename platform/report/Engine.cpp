@@ -330,9 +330,13 @@ bool TfrxEngine::PrintBand(TfrxBand* band, bool content) {
   if (content && band->StartNewPage && pageHasContent_ && band->Kind() != TfrxBandKind::MasterData &&
       band->Kind() != TfrxBandKind::DetailData && band->Kind() != TfrxBandKind::GroupHeader)
     NewPage();
-  MBand mb = Measure(band);
+  MBand mb = Measure(band, true);
   if (content && mb.height > Avail() + 1e-6) {
-    if (pageHasContent_) NewPage();
+    if (pageHasContent_) {
+      NewPage();
+      // Texts such as the page number belong to the page the band lands on.
+      mb = Measure(band, false);
+    }
     if (mb.height > Avail() + 1e-6) {
       // Taller than a whole page: split it, or cut it at the page footer.
       PlaceSplit(std::move(mb));
@@ -354,7 +358,7 @@ counted:
 }
 
 // --- measure -------------------------------------------------------------------
-TfrxEngine::MBand TfrxEngine::Measure(TfrxBand* band) {
+TfrxEngine::MBand TfrxEngine::Measure(TfrxBand* band, bool runHandlers) {
   MBand mb;
   mb.band = band;
   bool grow = band->Stretched || band->AllowSplit;
@@ -362,7 +366,7 @@ TfrxEngine::MBand TfrxEngine::Measure(TfrxBand* band) {
   for (auto& child : band->Objects()) {
     auto* v = dynamic_cast<TfrxView*>(child.get());
     if (!v) continue;
-    RunHandler(v->OnBeforePrint, v);
+    if (runHandlers) RunHandler(v->OnBeforePrint, v);
     if (!v->Visible) continue;
     MObj o;
     o.view = v;
@@ -622,7 +626,6 @@ std::string TfrxEngine::FormatValue(const TfrxMemoView& memo, const Variant& v) 
       if (num) d = v.AsDouble();
       else if (v.IsStr() && rtl::TryStrToFloat(rtl::Trim(v.AsString()), d)) num = true;
       if (!num) return DefaultText(v);
-      if (f.FormatStr.find('%') != std::string::npos) return rtl::Format(f.FormatStr, {Variant(static_cast<double>(d))});
       return rtl::FormatFloat(f.FormatStr, d);
     }
     case TfrxFormatKind::fkDateTime:

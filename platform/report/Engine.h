@@ -41,7 +41,7 @@ class TfrxEngine : public TfrxExprContext {
   void NewPage();
   double Avail() const { return contentBottom_ - curY_; }
 
-  MBand Measure(TfrxBand* band);
+  MBand Measure(TfrxBand* band, bool runHandlers);
   void Place(const MBand& mb, double y);
   void PlaceSplit(MBand mb);
   void Emit(const MObj& o, double y);

@@ -388,7 +388,8 @@ class TfrxLayoutReader {
         CheckText(*c, "highlight");
       }
       if (!n.Text.empty()) {
-        if (hasTextAttr) Fail(n, "memo '" + name + "' has both a text attribute and text inside");
+        if (hasTextAttr && !rtl::Trim(n.Text).empty())
+          Fail(n, "memo '" + name + "' has both a text attribute and text inside");
         if (!n.Children.empty() && !rtl::Trim(n.Text).empty())
           Fail(n, "memo '" + name + "': with a <highlight> the text goes in the text attribute");
         if (n.Children.empty()) m->Text = n.Text;

@@ -205,7 +205,7 @@ void RenderPdf(const TfrxPreparedPages& pages, const std::string& fileName, cons
 void RenderPng(const TfrxPreparedPages& pages, int pageIndex, const std::string& fileName, double dpi) {
   const TfrxPreparedPage& page = pages.Page(pageIndex);
   double k = dpi / 96.0;
-  int w = static_cast<int>(std::ceil(page.Width * k)), h = static_cast<int>(std::ceil(page.Height * k));
+  int w = static_cast<int>(std::ceil(page.Width * k - 1e-6)), h = static_cast<int>(std::ceil(page.Height * k - 1e-6));
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, 1, 1, 1);

@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <jpeglib.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/report/PDFExport.h"
+#include "platform/report/Printer.h"
+#include "platform/report/Render.h"
+#include "platform/report/Report.h"
+#include "platform/report/TextEngine.h"
+#include "tests/report/MemDataSet.h"
+#include "tests/support/TempDir.h"
+
+using namespace report;
+using rtl::Variant;
+using zentest::MemDataSet;
+
+namespace {
+
+struct ShRun {
+  int status;
+  std::string out;
+};
+
+ShRun Sh(const std::string& cmd) {
+  std::array<char, 4096> buf;
+  std::string out;
+  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+  if (!p) return {-1, ""};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  int st = pclose(p);
+  return {WEXITSTATUS(st), out};
+}
+
+bool Have(const char* tool) { return Sh(std::string("command -v ") + tool).status == 0; }
+
+// A tiny PNG made with cairo: 4 x 2 pixels, red.
+std::string RedPng() {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 2);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 1, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  std::string out;
+  cairo_surface_write_to_png_stream(
+      s,
+      [](void* c, const unsigned char* d, unsigned int n) {
+        static_cast<std::string*>(c)->append(reinterpret_cast<const char*>(d), n);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &out);
+  cairo_surface_destroy(s);
+  return out;
+}
+
+// A 2 x 2 BMP, 24 bits, bottom-up: blue, green on the lower row; red, white on the upper.
+std::string Bmp() {
+  auto le = [](std::string& s, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  std::string b = "BM";
+  le(b, 14 + 40 + 16, 4); le(b, 0, 4); le(b, 54, 4);
+  le(b, 40, 4); le(b, 2, 4); le(b, 2, 4); le(b, 1, 2); le(b, 24, 2); le(b, 0, 4); le(b, 16, 4);
+  le(b, 2835, 4); le(b, 2835, 4); le(b, 0, 4); le(b, 0, 4);
+  b += std::string("\xFF\x00\x00\x00\xFF\x00", 6) + std::string(2, '\0');  // blue, green + padding
+  b += std::string("\x00\x00\xFF\xFF\xFF\xFF", 6) + std::string(2, '\0');  // red, white + padding
+  return b;
+}
+
+std::string Jpeg(int w, int h) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &mem, &size);
+  c.image_width = w;
+  c.image_height = h;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<unsigned char> row(static_cast<size_t>(w) * 3, 0x40);
+  while (c.next_scanline < c.image_height) {
+    unsigned char* r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::string out(reinterpret_cast<char*>(mem), size);
+  free(mem);
+  jpeg_destroy_compress(&c);
+  return out;
+}
+
+const char* kSpanish[] = {"Nómina - Reporte cadena de encargos", "IDENTIFICACIÓN", "DENOMINACIÓN DEL CARGO",
+                          "SUELDO BÁSICO", "FECHA DE POSESIÓN", "Página: 1", "Peña Muñoz, Begoña"};
+
+// A report of `rows` rows under a header with the company logo and the
+// Spanish captions; bold headings, an italic footer.
+struct Fixture {
+  MemDataSet empresa{"QryGnEmpre", {"NOM_EMPR", "BMP_REPO"}};
+  MemDataSet q{"Q", {"N", "NOMBRE"}};
+  TfrxReport r;
+  explicit Fixture(int rows, const std::string& logo) {
+    empresa.SetRows({MemDataSet::Row{{"NOM_EMPR", Variant("Empresa Ñandú")}, {"BMP_REPO", Variant(logo)}}});
+    std::vector<MemDataSet::Row> rs;
+    for (int i = 1; i <= rows; ++i)
+      rs.push_back({{"N", Variant(double(i))}, {"NOMBRE", Variant("Peña Muñoz, Begoña")}});
+    q.SetRows(rs);
+    r.LoadFromText(R"(<report><page name="P" paper="5" width="355.6" height="215.9" orientation="landscape" margins="10">
+      <pageheader name="PH" height="108" stretched="true">
+        <picture name="Picture1" left="0" top="0" width="151.18" height="94.49" dataset="QryGnEmpre" field="BMP_REPO" center="true"/>
+        <memo name="E" left="151.18" top="11.34" width="489.54" height="34.9" fontheight="-13" fontstyle="bold" stretch="maxheight">[QryGnEmpre."NOM_EMPR"]</memo>
+        <memo name="Memo1" left="151.18" top="63.24" width="453.54" height="15.12" fontheight="-11" fontstyle="bold">Nómina - Reporte cadena de encargos</memo>
+        <sysmemo name="SysMemo1" left="642.52" top="30.24" width="98.27" height="15.12" fontheight="-8" fontstyle="bold" valign="center">Página: [PAGE#]</sysmemo>
+      </pageheader>
+      <groupheader name="GH" height="36" condition="1">
+        <memo name="H1" left="0" top="0" width="200" height="36" fontheight="-9" frame="all">IDENTIFICACIÓN</memo>
+        <memo name="H2" left="200" top="0" width="200" height="36" fontheight="-9" frame="all" halign="center">DENOMINACIÓN DEL CARGO</memo>
+        <memo name="H3" left="400" top="0" width="92" height="36" fontheight="-9" frame="all" halign="center">SUELDO BÁSICO</memo>
+        <memo name="H4" left="492" top="0" width="120" height="36" fontheight="-9" frame="all" halign="center">FECHA DE POSESIÓN</memo>
+      </groupheader>
+      <masterdata name="M" height="12" dataset="Q">
+        <memo name="C1" left="0" top="0" width="200" height="12" fontheight="-9" frame="left right" halign="right" format="###,###,###,###">[Q."N"]</memo>
+        <memo name="C2" left="200" top="0" width="200" height="12" fontheight="-9" frame="left right">[Q."NOMBRE"]</memo>
+      </masterdata>
+      <pagefooter name="PF" height="15.12"><memo name="F" left="604.72" top="0" width="136.06" height="15.12" fontheight="-11" fontstyle="italic">Ferrowind</memo></pagefooter>
+    </page></report>)");
+    r.AddDataSet(&empresa);
+    r.AddDataSet(&q);
+  }
+};
+
+}  // namespace
+
+TEST(Images, DecodesBmpPngAndJpeg) {
+  auto png = DecodeImage(RedPng());
+  EXPECT_EQ(png->Width, 4);
+  EXPECT_EQ(png->Height, 2);
+  EXPECT_EQ(png->Pixels[0], 0xFFFF0000u);
+  auto bmp = DecodeImage(Bmp());
+  ASSERT_EQ(bmp->Width, 2);
+  EXPECT_EQ(bmp->Pixels[0], 0xFFFF0000u);  // top left: red
+  EXPECT_EQ(bmp->Pixels[1], 0xFFFFFFFFu);
+  EXPECT_EQ(bmp->Pixels[2], 0xFF0000FFu);  // bottom left: blue
+  EXPECT_EQ(bmp->Pixels[3], 0xFF00FF00u);
+  std::string jpg = Jpeg(8, 4);
+  auto j = DecodeImage(jpg);
+  EXPECT_EQ(j->Width, 8);
+  EXPECT_EQ(j->Jpeg, jpg);  // kept for the PDF as it is
+  for (const std::string& bad : {std::string("GIF89a"), std::string("\x89PNG broken"), Bmp().substr(0, 40),
+                                 std::string("\xFF\xD8\xFF nothing")})
+    EXPECT_THROW(DecodeImage(bad), EReportError);
+}
+
+TEST(Text, HtmlTagsBecomeMarkupAndTheRestIsEscaped) {
+  struct Case {
+    const char* in;
+    const char* markup;
+    const char* plain;
+  } cases[] = {
+      {"<b>E01</b> falla", "<b>E01</b> falla", "E01 falla"},
+      {"<B>x</B><i>y</i><u>z</u>", "<b>x</b><i>y</i><u>z</u>", "xyz"},
+      {"a < b & c > d", "a &lt; b &amp; c &gt; d", "a < b & c > d"},
+      {"<b>open", "<b>open</b>", "open"},
+      {"stray</b>", "stray", "stray"},
+      {"<font color=red>x</font>", "&lt;font color=red&gt;x&lt;/font&gt;", "<font color=red>x</font>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HtmlToMarkup(c.in), c.markup);
+    EXPECT_EQ(StripHtml(c.in), c.plain);
+  }
+  EXPECT_EQ(MapFontFamily("Arial"), "Liberation Sans");
+  EXPECT_EQ(MapFontFamily("arial"), "Liberation Sans");
+  EXPECT_EQ(MapFontFamily("DejaVu Sans"), "DejaVu Sans");
+}
+
+// Measuring is the same whatever the output: the same text in the same box
+// always breaks the same way.
+TEST(Text, MeasuresWithoutDependingOnTheDevice) {
+  TfrxFont f;
+  auto& te = TfrxTextEngine::Instance();
+  auto a = te.Measure("FECHA RESOLUCIÓN DE ENCARGO", f, 80, 2, true, false, TfrxHAlign::haCenter, 2);
+  EXPECT_GE(a.LineBottoms.size(), 2u);
+  auto b = te.Measure("FECHA RESOLUCIÓN DE ENCARGO", f, 80, 2, true, false, TfrxHAlign::haCenter, 2);
+  EXPECT_EQ(a.LineBottoms, b.LineBottoms);
+  f.Height = -26;
+  auto big = te.Measure("X", f, 80, 2, true, false, TfrxHAlign::haLeft, 0);
+  f.Height = -13;
+  auto small = te.Measure("X", f, 80, 2, true, false, TfrxHAlign::haLeft, 0);
+  EXPECT_NEAR(big.Height, 2 * small.Height, 1.5);
+}
+
+TEST(Output, PdfHasTheExactTextsEmbeddedFontsAndPassesChecks) {
+  if (!Have("pdftotext") || !Have("pdffonts") || !Have("qpdf")) GTEST_SKIP() << "poppler-utils or qpdf missing";
+  Fixture fx(60, Bmp());
+  ASSERT_TRUE(fx.r.PrepareReport());
+  ASSERT_GE(fx.r.PreparedPages().Count(), 2);
+  zentest::TempDir dir;
+  TfrxPDFExport pdf;
+  pdf.FileName = dir.file("cadena.pdf");
+  pdf.ShowDialog = false;
+  pdf.Author = "Autor Peña";
+  pdf.Subject = "Asunto";
+  ASSERT_TRUE(fx.r.Export(&pdf));
+
+  ShRun text = Sh("pdftotext -layout '" + pdf.FileName + "' -");
+  ASSERT_EQ(text.status, 0) << text.out;
+  for (const char* s : kSpanish) EXPECT_NE(text.out.find(s), std::string::npos) << s;
+  EXPECT_NE(text.out.find("Empresa Ñandú"), std::string::npos);
+  EXPECT_NE(text.out.find("Página: 2"), std::string::npos);
+
+  ShRun fonts = Sh("pdffonts '" + pdf.FileName + "'");
+  ASSERT_EQ(fonts.status, 0) << fonts.out;
+  EXPECT_NE(fonts.out.find("LiberationSans-Bold"), std::string::npos) << fonts.out;
+  EXPECT_NE(fonts.out.find("LiberationSans-Italic"), std::string::npos) << fonts.out;
+  // Every font line says embedded ("yes" in the emb column).
+  std::istringstream lines(fonts.out);
+  std::string line;
+  int fontLines = 0;
+  while (std::getline(lines, line)) {
+    if (line.find("Liberation") == std::string::npos) continue;
+    ++fontLines;
+    EXPECT_NE(line.find(" yes "), std::string::npos) << line;
+  }
+  EXPECT_GE(fontLines, 3);
+
+  ShRun check = Sh("qpdf --check '" + pdf.FileName + "'");
+  EXPECT_EQ(check.status, 0) << check.out;
+  ShRun info = Sh("pdfinfo '" + pdf.FileName + "'");
+  EXPECT_NE(info.out.find("Autor Peña"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("1008 x 612 pts"), std::string::npos) << info.out;  // legal, landscape
+}
+
+// The company logo on every page is stored once in the file, so a long
+// report stays small.
+TEST(Output, APictureOnEveryPageIsStoredOnce) {
+  if (!Have("qpdf")) GTEST_SKIP() << "qpdf missing";
+  zentest::TempDir dir;
+  auto size = [&](int rows, const std::string& name) {
+    Fixture fx(rows, Jpeg(300, 200));
+    fx.r.PrepareReport();
+    TfrxPDFExport pdf;
+    pdf.FileName = dir.file(name);
+    fx.r.Export(&pdf);
+    return std::make_pair(fx.r.PreparedPages().Count(), std::filesystem::file_size(pdf.FileName));
+  };
+  auto [p1, s1] = size(10, "one.pdf");
+  auto [p2, s2] = size(1000, "many.pdf");
+  ASSERT_EQ(p1, 1);
+  ASSERT_GT(p2, 10);
+  // Per page the growth is the page's text, far less than a copy of the picture.
+  double perPage = double(s2 - s1) / (p2 - p1);
+  EXPECT_LT(perPage, 6000) << "bytes a page";
+}
+
+TEST(Output, PngOfAPageShowsTheRenderedContent) {
+  Fixture fx(5, RedPng());
+  ASSERT_TRUE(fx.r.PrepareReport());
+  zentest::TempDir dir;
+  std::string file = dir.file("p1.png");
+  RenderPng(fx.r.PreparedPages(), 0, file, 96);
+  cairo_surface_t* s = cairo_image_surface_create_from_png(file.c_str());
+  ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(cairo_image_surface_get_width(s), 1344);  // 355.6 mm at 96 dpi
+  EXPECT_EQ(cairo_image_surface_get_height(s), 816);
+  // The logo (red, centred in its box) and dark text pixels are there.
+  cairo_surface_flush(s);
+  const unsigned char* d = cairo_image_surface_get_data(s);
+  int stride = cairo_image_surface_get_stride(s);
+  auto px = [&](int x, int y) { return *reinterpret_cast<const uint32_t*>(d + y * stride + x * 4) & 0xFFFFFF; };
+  int x0 = int(10 * 96 / 25.4), y0 = x0;
+  EXPECT_EQ(px(x0 + 75, y0 + 47), 0xFF0000u);
+  int dark = 0;
+  for (int y = y0 + 108; y < y0 + 160; ++y)
+    for (int x = x0; x < x0 + 400; ++x)
+      if ((px(x, y) & 0xFF) < 0x60) ++dark;
+  EXPECT_GT(dark, 200);
+  cairo_surface_destroy(s);
+  EXPECT_THROW(RenderPng(fx.r.PreparedPages(), 0, dir.file("no/such/dir.png")), EReportError);
+}
+
+TEST(Output, ExportFailuresAreReportedAndLeaveNoFile) {
+  Fixture fx(3, RedPng());
+  TfrxPDFExport pdf;
+  pdf.FileName = "/nonexistent-dir/x.pdf";
+  EXPECT_FALSE(fx.r.Export(&pdf));  // nothing prepared yet
+  ASSERT_TRUE(fx.r.PrepareReport());
+  EXPECT_THROW(fx.r.Export(&pdf), EReportError);
+  zentest::TempDir dir;
+  pdf.FileName = dir.file("x.pdf");
+  pdf.ProtectionFlags = ePrint;
+  EXPECT_THROW(fx.r.Export(&pdf), EReportError);  // cannot be honoured: refused, not ignored
+  EXPECT_FALSE(std::filesystem::exists(pdf.FileName));
+  pdf.ProtectionFlags = ePrint | eModify | eCopy | eAnnot;
+  std::ofstream(pdf.FileName) << "old";
+  EXPECT_TRUE(fx.r.Export(&pdf));  // an existing file is replaced
+  EXPECT_GT(std::filesystem::file_size(pdf.FileName), 1000u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(Printing, NoPrinterGivesAClearError) {
+  Fixture fx(3, RedPng());
+  ASSERT_TRUE(fx.r.PrepareReport());
+  // A print service that is not there: no default printer can be found.
+  setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
+  unsetenv("PRINTER");
+  unsetenv("LPDEST");
+  try {
+    fx.r.Print();
+    FAIL() << "printed without a printer";
+  } catch (const EPrinterError& e) {
+    EXPECT_NE(e.Message.find("cannot print"), std::string::npos) << e.Message;
+  }
+  fx.r.PrintOptions.Printer = "NoSuchQueue";
+  EXPECT_THROW(fx.r.Print(), EPrinterError);
+  EXPECT_TRUE(IsDefaultPrinterName("Por defecto"));
+  EXPECT_TRUE(IsDefaultPrinterName(""));
+  EXPECT_FALSE(IsDefaultPrinterName("Oficina"));
+}
