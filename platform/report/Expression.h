@@ -57,14 +57,14 @@ class TfrxExpression {
   std::unique_ptr<Node> root_;
 };
 
-/// A memo text cut into literal pieces and bracketed expressions.
+/// A memo text cut into literal runs and bracketed expressions.
 class TfrxTemplate {
  public:
   /// Raises EReportError for an unclosed '[' or a bad expression.
   explicit TfrxTemplate(std::string_view text);
   struct Part {
     std::string Literal;
-    std::unique_ptr<TfrxExpression> Expr;  ///< null for a literal piece
+    std::unique_ptr<TfrxExpression> Expr;  ///< null for a literal run
   };
   const std::vector<Part>& Parts() const { return parts_; }
   bool HasExpressions() const { return hasExpr_; }

@@ -236,7 +236,7 @@ std::vector<std::string> CodePoints(const std::string& s) {
   return out;
 }
 
-// Splits a line into pieces of at most `width` characters at blanks.
+// Splits a line into chunks of at most `width` characters at blanks.
 std::vector<std::vector<std::string>> WrapCells(const std::vector<std::string>& line, size_t width) {
   std::vector<std::vector<std::string>> rows;
   size_t i = 0;
