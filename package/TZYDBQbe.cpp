@@ -246,7 +246,9 @@ std::string TZYDBQbe::ArmarTexto(const std::vector<TQbeCondicion>& condiciones,
   for (const TQbeOrden& o : ordenes) terms.push_back(NombreSQL(field(o.Campo)) + (o.Ascendente ? " asc" : " desc"));
 
   const size_t orderAt = FindOrderBy(baseText_);
-  const std::string head = baseText_.substr(0, orderAt == std::string::npos ? baseText_.size() : orderAt);
+  // Trailing blanks of the stored text would otherwise double up before what is appended.
+  const std::string head =
+      rtl::TrimRight(baseText_.substr(0, orderAt == std::string::npos ? baseText_.size() : orderAt));
   std::string text = head;
   if (!conds.empty()) {
     text += FindWord(head, "where", false) != std::string::npos ? " AND " : " where ";
@@ -258,7 +260,7 @@ std::string TZYDBQbe::ArmarTexto(const std::vector<TQbeCondicion>& condiciones,
     // The stored ordering stays, after the user's.
     const std::string stored = baseText_.substr(orderAt);
     const size_t by = FindWord(stored, "by", false);
-    text += " order by " + (joined.empty() ? "" : joined + ",") + stored.substr(by + 2);
+    text += " order by " + (joined.empty() ? "" : joined + ", ") + rtl::TrimLeft(stored.substr(by + 2));
   } else if (!joined.empty()) {
     text += " order by " + joined;
   }
