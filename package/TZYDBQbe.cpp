@@ -205,17 +205,19 @@ std::string TZYDBQbe::Literal(const data::TField* f, const TQbeCondicion& c) con
     if (!FormatoFecha.empty()) fs.ShortDateFormat = FormatoFecha;
     rtl::TDateTime dt;
     if (v.empty() || !rtl::TryStrToDateTime(v, dt, fs)) NotOfType(c.Valor, f);
-    std::string format;
-    if (t == data::ftTime) format = "hh:nn:ss";
-    else if (rtl::Frac(dt) == 0) format = fs.ShortDateFormat;
-    else format = fs.ShortDateFormat + " hh:nn:ss";
-    return Quoted(rtl::FormatDateTime(format, dt, fs));
+    // The user's format is only for reading: the statement gets the form the
+    // databases keep date-times in, whatever the session's settings.
+    if (t == data::ftTime) dt = rtl::Frac(dt);
+    rtl::TFormatSettings iso = fs;
+    iso.DateSeparator = '-';
+    iso.TimeSeparator = ':';
+    return Quoted(rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss", dt, iso));
   }
   if (t == data::ftBoolean) {
     for (const char* yes : {"true", "s", "si", "sí", "1"})
-      if (rtl::SameText(v, yes)) return "1";
+      if (rtl::SameText(v, yes)) return "TRUE";
     for (const char* no : {"false", "n", "no", "0"})
-      if (rtl::SameText(v, no)) return "0";
+      if (rtl::SameText(v, no)) return "FALSE";
     NotOfType(c.Valor, f);
   }
   NotOfType(c.Valor, f);

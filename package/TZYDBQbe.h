@@ -85,8 +85,8 @@ class TZYDBQbe : public forms::TSpeedButton {
   std::string CodEmpresa;
   /// The field names are written in capitals.
   bool CamposEnMayusculas = false;
-  /// The format in which dates are written into the statement (and read
-  /// from the user); empty: the process's short date format.
+  /// The format in which the user types dates; empty: the process's short
+  /// date format. The statement always gets 'yyyy-mm-dd hh:nn:ss'.
   std::string FormatoFecha;
   bool PermiteFiltro = true;
   /// Field names not offered (one a line, letter case ignored).
