@@ -12,6 +12,8 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
  public:
   explicit TfrxPDFExport(rtl::TComponent* owner = nullptr) : TfrxCustomExportFilter(owner) {}
   std::string ClassName() const override { return "TfrxPDFExport"; }
+  std::string Description() const override { return "PDF file"; }
+  std::string DefaultExt() const override { return "pdf"; }
 
   std::string Title, Author, Subject, Creator, Keywords;
   bool UseFileCache = true;

@@ -1,10 +1,12 @@
 #pragma once
-// The preview window. It is modal: the report shows it through the preview
-// driver, which the UI layer (or a test) installs, and returns when the
-// driver returns. The driver reads the pages, prints, exports and closes.
-#include <functional>
+// The preview window. It is modal: the report hands it to the UI driver,
+// which shows it and returns when the user has closed it. The driver (a
+// windowing backend, a test, the menu host's script mode) reads the pages
+// and uses the window's commands: print, export and close.
 #include <string>
+#include <vector>
 
+#include "platform/forms/UIDriver.h"
 #include "platform/report/PreparedPages.h"
 
 namespace report {
@@ -14,20 +16,31 @@ class TfrxCustomExportFilter;
 
 enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
 
-class TfrxPreviewForm {
+class TfrxPreviewForm : public forms::TDialog {
  public:
   explicit TfrxPreviewForm(TfrxReport& report);
   std::string Caption = "Preview";
   unsigned BorderIcons = biSystemMenu | biMinimize | biMaximize;
+
+  std::string Kind() const override { return "ReportPreview"; }
+  /// The caption, the number of pages, then the first page as text.
+  std::vector<std::string> Describe() const override;
+  /// A user who closes the window at once.
+  int AnswerDefault() override;
 
   TfrxReport& Report() const { return report_; }
   int PageCount() const;
   const TfrxPreparedPage& Page(int index) const;
   /// The page as plain text, one line per text row (see RenderPageText).
   std::string PageText(int index) const;
-  /// The preview's print command: all pages to the report's printer.
-  void Print();
-  /// The preview's export command through `filter`.
+  /// The print command: all pages to the report's printer. Without a printer
+  /// the user is told why (an error message) and false is returned.
+  bool Print();
+  /// The export filters the window offers: every filter that exists.
+  std::vector<TfrxCustomExportFilter*> ExportFilters() const;
+  /// The export command through `filter`: asks for the file name when the
+  /// filter shows its dialog, and before replacing a file when it prompts.
+  /// False when the user cancelled or there was nothing to export.
   bool Export(TfrxCustomExportFilter* filter);
   void Close() { closed_ = true; }
   bool Closed() const { return closed_; }
@@ -36,12 +49,5 @@ class TfrxPreviewForm {
   TfrxReport& report_;
   bool closed_ = false;
 };
-
-/// Shows the window modally; returns when the user has closed it.
-using TfrxPreviewDriver = std::function<void(TfrxPreviewForm& preview)>;
-/// Installs the process's preview driver; an empty one restores the default,
-/// which closes the window at once.
-void SetPreviewDriver(TfrxPreviewDriver driver);
-const TfrxPreviewDriver& PreviewDriver();
 
 }  // namespace report

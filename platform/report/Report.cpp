@@ -1,8 +1,10 @@
 #include "platform/report/Report.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <strings.h>
 
+#include "platform/forms/Dialogs.h"
 #include "platform/report/Engine.h"
 #include "platform/report/Preview.h"
 #include "platform/report/Printer.h"
@@ -153,8 +155,7 @@ void TfrxReport::ShowPreparedReport() {
   preview_ = &form;
   try {
     if (OnPreview) OnPreview(this);
-    const TfrxPreviewDriver& driver = PreviewDriver();
-    if (driver) driver(form);
+    forms::RunModal(form);
   } catch (...) {
     preview_ = nullptr;
     throw;
@@ -176,8 +177,39 @@ void TfrxReport::Print() {
              PrintOptions.Copies);
 }
 
+// --- export filters -------------------------------------------------------------
+namespace {
+std::vector<TfrxCustomExportFilter*>& FilterList() {
+  static std::vector<TfrxCustomExportFilter*> list;
+  return list;
+}
+}  // namespace
+
+TfrxCustomExportFilter::TfrxCustomExportFilter(rtl::TComponent* owner) : rtl::TComponent(owner) {
+  FilterList().push_back(this);
+}
+TfrxCustomExportFilter::~TfrxCustomExportFilter() {
+  auto& list = FilterList();
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+const std::vector<TfrxCustomExportFilter*>& TfrxCustomExportFilter::Filters() { return FilterList(); }
+
 // --- preview ---------------------------------------------------------------------
 TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report) : report_(report) {}
+
+std::vector<std::string> TfrxPreviewForm::Describe() const {
+  std::vector<std::string> lines{Caption, std::to_string(PageCount()) + (PageCount() == 1 ? " page" : " pages")};
+  if (PageCount() > 0)
+    for (auto& line : RenderPageText(report_.PreparedPages(), 0))
+      if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+int TfrxPreviewForm::AnswerDefault() {
+  Close();
+  return forms::mrClose;
+}
+
 int TfrxPreviewForm::PageCount() const { return report_.PreparedPages().Count(); }
 const TfrxPreparedPage& TfrxPreviewForm::Page(int index) const { return report_.PreparedPages().Page(index); }
 std::string TfrxPreviewForm::PageText(int index) const {
@@ -188,22 +220,38 @@ std::string TfrxPreviewForm::PageText(int index) const {
   }
   return out;
 }
-void TfrxPreviewForm::Print() { report_.Print(); }
-bool TfrxPreviewForm::Export(TfrxCustomExportFilter* filter) { return report_.Export(filter); }
 
-namespace {
-TfrxPreviewDriver& DriverSlot() {
-  static TfrxPreviewDriver driver;
-  return driver;
+bool TfrxPreviewForm::Print() {
+  try {
+    report_.Print();
+  } catch (const EPrinterError& e) {
+    // The window stays open; the user is told and may export instead.
+    forms::MessageDlg(e.Message, forms::mtError, forms::Buttons({forms::mbOK}));
+    return false;
+  }
+  return true;
 }
-// Without a UI the preview closes at once, and ShowReport returns.
-const TfrxPreviewDriver kCloseAtOnce = [](TfrxPreviewForm& f) { f.Close(); };
-}  // namespace
 
-void SetPreviewDriver(TfrxPreviewDriver driver) { DriverSlot() = std::move(driver); }
-const TfrxPreviewDriver& PreviewDriver() {
-  const TfrxPreviewDriver& d = DriverSlot();
-  return d ? d : kCloseAtOnce;
+std::vector<TfrxCustomExportFilter*> TfrxPreviewForm::ExportFilters() const {
+  return TfrxCustomExportFilter::Filters();
+}
+
+bool TfrxPreviewForm::Export(TfrxCustomExportFilter* filter) {
+  if (!filter) throw EReportError("no export filter given");
+  if (PageCount() == 0) return false;
+  if (filter->ShowDialog) {
+    forms::TSaveDialog dlg(nullptr);
+    dlg.FileName = filter->FileName;
+    dlg.DefaultExt = filter->DefaultExt();
+    dlg.Filter = filter->Description() + "|*." + filter->DefaultExt();
+    if (!dlg.Execute()) return false;
+    filter->FileName = dlg.FileName;
+  }
+  if (filter->OverwritePrompt && std::filesystem::exists(filter->FileName) &&
+      forms::MessageDlg(filter->FileName + " already exists.\nDo you want to replace it?", forms::mtConfirmation,
+                        forms::mbYesNo) != forms::mrYes)
+    return false;
+  return report_.Export(filter);
 }
 
 }  // namespace report

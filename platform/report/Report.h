@@ -41,9 +41,16 @@ class TfrxVariables {
 };
 
 /// An output format for prepared pages.
+/// Every filter that exists is offered by the preview's export command.
 class TfrxCustomExportFilter : public rtl::TComponent {
  public:
-  explicit TfrxCustomExportFilter(rtl::TComponent* owner = nullptr) : rtl::TComponent(owner) {}
+  explicit TfrxCustomExportFilter(rtl::TComponent* owner = nullptr);
+  ~TfrxCustomExportFilter() override;
+  /// The filters that exist, in the order they were made.
+  static const std::vector<TfrxCustomExportFilter*>& Filters();
+  /// What the export menu shows ("PDF file") and the file's extension ("pdf").
+  virtual std::string Description() const = 0;
+  virtual std::string DefaultExt() const = 0;
   std::string FileName;
   /// The preview asks the user for a file name first (the UI driver's business).
   bool ShowDialog = true;

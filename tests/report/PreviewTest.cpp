@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/forms/Dialogs.h"
 #include "platform/report/PDFExport.h"
 #include "platform/report/Preview.h"
 #include "platform/report/Report.h"
@@ -13,16 +18,14 @@ const char* kLayout = R"(<report><page name="P" width="100" height="80" margins=
   <masterdata name="M" height="200" rowcount="3"><memo name="T" left="0" top="0" width="300" height="12">fila [LINE] de [PAGE#]</memo></masterdata>
 </page></report>)";
 
-struct DriverReset {
-  ~DriverReset() { SetPreviewDriver(nullptr); }
-};
+TfrxPreviewForm& AsPreview(forms::TDialog& d) { return dynamic_cast<TfrxPreviewForm&>(d); }
 
 }  // namespace
 
 // ShowReport prepares, tells the preview event (the window exists then), and
-// hands the window to the driver; it returns when the driver has closed it.
+// hands the window to the UI driver; it returns when the driver has closed it.
 TEST(Preview, ShowReportRunsThePreviewEventAndTheDriverModally) {
-  DriverReset reset;
+  forms::TScriptedDriver ui;
   TfrxReport r;
   r.LoadFromText(kLayout);
   std::vector<std::string> events;
@@ -34,19 +37,28 @@ TEST(Preview, ShowReportRunsThePreviewEventAndTheDriverModally) {
     events.push_back("preview");
   };
   zentest::TempDir dir;
-  SetPreviewDriver([&](TfrxPreviewForm& f) {
+  TfrxPDFExport pdf;
+  pdf.ShowDialog = false;
+  pdf.FileName = dir.file("from-preview.pdf");
+  ui.Then([&](forms::TDialog& d) {
+    TfrxPreviewForm& f = AsPreview(d);
     events.push_back("shown " + f.Caption);
     EXPECT_EQ(f.BorderIcons, unsigned(biSystemMenu));
-    ASSERT_EQ(f.PageCount(), 3);
+    EXPECT_EQ(r.PreviewForm(), &f);
+    EXPECT_EQ(f.PageCount(), 3);
     EXPECT_EQ(f.PageText(1), "fila 2 de 2\n");
-    TfrxPDFExport pdf;
-    pdf.FileName = dir.file("from-preview.pdf");
+    auto filters = f.ExportFilters();
+    EXPECT_NE(std::find(filters.begin(), filters.end(), &pdf), filters.end());
     EXPECT_TRUE(f.Export(&pdf));
     f.Close();
+    return forms::mrClose;
   });
   r.ShowReport();
   events.push_back("returned");
   EXPECT_EQ(events, (std::vector<std::string>{"preview", "shown Título de la aplicación", "returned"}));
+  ASSERT_EQ(ui.History().size(), 1u);
+  EXPECT_EQ(ui.History()[0].kind, "ReportPreview");
+  EXPECT_EQ(ui.History()[0].lines, (std::vector<std::string>{"Título de la aplicación", "3 pages", "fila 1 de 1"}));
   EXPECT_EQ(r.PreviewForm(), nullptr);
   EXPECT_TRUE(std::filesystem::exists(dir.file("from-preview.pdf")));
 
@@ -57,7 +69,8 @@ TEST(Preview, ShowReportRunsThePreviewEventAndTheDriverModally) {
   EXPECT_EQ(r.PreparedPages().Count(), 6);
 }
 
-TEST(Preview, WithoutADriverThePreviewClosesAtOnce) {
+TEST(Preview, ADefaultUserClosesThePreviewAtOnce) {
+  forms::TScriptedDriver ui;
   TfrxReport r;
   r.LoadFromText(kLayout);
   bool told = false;
@@ -65,15 +78,60 @@ TEST(Preview, WithoutADriverThePreviewClosesAtOnce) {
   r.ShowReport();
   EXPECT_TRUE(told);
   EXPECT_EQ(r.PreparedPages().Count(), 3);
+  ASSERT_EQ(ui.History().size(), 1u);
+  EXPECT_EQ(ui.History()[0].result, forms::mrClose);
 }
 
 TEST(Preview, AFailureInTheDriverLeavesNoWindowBehind) {
-  DriverReset reset;
+  forms::TScriptedDriver ui;
   TfrxReport r;
   r.LoadFromText(kLayout);
-  SetPreviewDriver([](TfrxPreviewForm&) { throw EReportError("driver failed"); });
+  ui.Then([](forms::TDialog&) -> int { throw EReportError("driver failed"); });
   EXPECT_THROW(r.ShowReport(), EReportError);
   EXPECT_EQ(r.PreviewForm(), nullptr);
+}
+
+// The export command asks for the file name when the filter shows its
+// dialog, and before replacing a file when it prompts; a cancel writes
+// nothing. Printing without a printer tells the user and keeps the window.
+TEST(Preview, ExportAsksThroughTheDriverAndPrintingWithoutAPrinterIsReported) {
+  forms::TScriptedDriver ui;
+  TfrxReport r;
+  r.LoadFromText(kLayout);
+  zentest::TempDir dir;
+  TfrxPDFExport pdf;
+  std::string target = dir.file("elegido");
+  std::vector<bool> exported;
+  setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
+  unsetenv("PRINTER");
+  unsetenv("LPDEST");
+  ui.Then([&](forms::TDialog& d) {
+    TfrxPreviewForm& f = AsPreview(d);
+    exported.push_back(f.Export(&pdf));  // the save dialog is cancelled
+    exported.push_back(f.Export(&pdf));  // a name is chosen
+    pdf.ShowDialog = false;
+    pdf.OverwritePrompt = true;
+    exported.push_back(f.Export(&pdf));  // the file exists: the user says no
+    exported.push_back(f.Print());
+    return forms::mrClose;
+  });
+  ui.ThenResult(forms::mrCancel);
+  ui.Then([&](forms::TDialog& d) {
+    dynamic_cast<forms::TSaveDialog&>(d).FileName = target;
+    return forms::mrOk;
+  });
+  ui.ThenResult(forms::mrNo);
+  r.ShowReport();
+  EXPECT_EQ(exported, (std::vector<bool>{false, true, false, false}));
+  EXPECT_EQ(pdf.FileName, target + ".pdf");
+  EXPECT_TRUE(std::filesystem::exists(target + ".pdf"));
+  std::vector<std::string> kinds;
+  for (auto& s : ui.History()) kinds.push_back(s.kind);
+  EXPECT_EQ(kinds, (std::vector<std::string>{"ReportPreview", "SaveDialog", "SaveDialog", "MessageDlg",
+                                             "MessageDlg"}));
+  auto& error = ui.History().back().lines;
+  EXPECT_NE(std::find(error.begin(), error.end(), "cannot print: there is no default printer"), error.end())
+      << ui.Transcript();
 }
 
 TEST(Preview, ADataSetThatGoesAwayLeavesTheReport) {
