@@ -250,6 +250,18 @@ void TBitmap::LoadFromResourceName(uintptr_t instance, const std::string& name) 
   LoadFromBytes(*data);
 }
 
+TBitmap LoadBitmap(uintptr_t instance, const std::string& name) {
+  TBitmap b;
+  const std::vector<uint8_t>* data = FindResource(instance, TResourceType::Bitmap, name);
+  if (!data) return b;
+  try {
+    b.LoadFromBytes(*data);
+  } catch (const EInvalidGraphic&) {
+    b.Clear();
+  }
+  return b;
+}
+
 void TPicture::LoadFromBytes(const std::vector<uint8_t>& data) {
   TPicture p;
   if (data.size() >= 24 && data[0] == 0x89 && data[1] == 'P' && data[2] == 'N' && data[3] == 'G') {

@@ -161,6 +161,11 @@ class TBitmap {
   std::vector<uint32_t> pixels_;
 };
 
+/// The system's bitmap loader: the bitmap resource `name` of module
+/// `instance`, or an empty bitmap when the module carries none or its data
+/// cannot be read (no error, as the system's loader answers with no handle).
+TBitmap LoadBitmap(uintptr_t instance, const std::string& name);
+
 /// A picture whose data cannot be read.
 class EInvalidGraphic : public rtl::Exception {
  public:

@@ -59,7 +59,9 @@ TEST(Graphics, ResourcesAreFoundByNameWithoutCaseAndAMissingOneRaises) {
   }
   // Another module's resources are not this one's.
   if (self != me) EXPECT_THROW(glyph.LoadFromResourceName(self, "FECHA"), rtl::EResNotFound);
-  EXPECT_EQ(LoadCursor(me, "AYUDA"), 0u);  // the system's loader answers none, no error
+  EXPECT_EQ(LoadCursor(me, "AYUDA"), 0u);  // the system's loaders answer none, no error
+  EXPECT_EQ(LoadBitmap(me, "fecha").Width(), 50);
+  EXPECT_TRUE(LoadBitmap(me, "NOTASB").Empty());
   UnregisterResource(me, TResourceType::Bitmap, "Fecha");
   EXPECT_EQ(FindResource(me, TResourceType::Bitmap, "FECHA"), nullptr);
 }
