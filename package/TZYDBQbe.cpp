@@ -22,11 +22,13 @@ bool IsPlainName(const std::string& s) {
   return true;
 }
 
-// Position of the word `word` (lower case) in `text` outside quoted literals,
-// first or last occurrence; npos when absent.
+// Position of the word `word` (lower case) in `text` outside quoted literals
+// and parentheses (a sub-query's WHERE is not the statement's), first or last
+// occurrence; npos when absent.
 size_t FindWord(const std::string& text, const std::string& word, bool last) {
   size_t found = std::string::npos;
   char quote = 0;
+  int depth = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (quote) {
@@ -37,6 +39,9 @@ size_t FindWord(const std::string& text, const std::string& word, bool last) {
       quote = c;
       continue;
     }
+    if (c == '(') ++depth;
+    if (c == ')' && depth > 0) --depth;
+    if (depth > 0) continue;
     if (i + word.size() > text.size()) break;
     if (i > 0 && IsIdentChar(text[i - 1])) continue;
     bool same = true;

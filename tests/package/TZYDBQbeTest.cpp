@@ -191,6 +191,14 @@ TEST_F(QbeFixture, StoredWhereAndOrderingAndTheExtraCondition) {
   EXPECT_EQ(qbe->ArmarTexto({{"COD_EMPL", Op::Igual, "5"}}, {{"NOM_EMPL", true}}),
             "select * from NM_CENCA c WHERE c.COD_EMPR = :P AND (COD_EMPL = 5) order by NOM_EMPL asc, SEC_CADE");
 
+  // A sub-query's WHERE and ordering are not the statement's.
+  q->SetCommandText("SELECT * FROM (SELECT * FROM NM_CENCA WHERE IND_ACTI = 'S' ORDER BY SEC_CADE) c");
+  qbe->SetDataset(q);
+  EXPECT_EQ(qbe->ArmarTexto({{"COD_EMPL", Op::Igual, "5"}}, {}),
+            "SELECT * FROM (SELECT * FROM NM_CENCA WHERE IND_ACTI = 'S' ORDER BY SEC_CADE) c where (COD_EMPL = 5)");
+
+  q->SetCommandText("select * from NM_CENCA c WHERE c.COD_EMPR = :P order by SEC_CADE");
+  qbe->SetDataset(q);
   // The extra condition only stands for an empty selection and by itself
   // leaves the command text as it is.
   qbe->Zquery(" AND 1=0 ");
