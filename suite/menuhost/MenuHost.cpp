@@ -1,0 +1,609 @@
+#include "suite/menuhost/MenuHost.h"
+
+#include <iomanip>
+#include <istream>
+#include <ostream>
+#include <random>
+#include <sstream>
+
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/Graphics.h"
+#include "platform/forms/Menus.h"
+#include "platform/forms/StdCtrls.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/OleStr.h"
+#include "platform/rtl/Paths.h"
+#include "platform/rtl/SysUtils.h"
+#include "suite/menuhost/LibraryLoader.h"
+
+namespace menuhost {
+
+namespace {
+
+// The module's exports, as the menu calls them.
+using TZOpLoadDll = uint32_t (*)(rtl::BSTR, rtl::BSTR, rtl::BSTR, rtl::BSTR, rtl::BSTR,
+                                 rtl::BSTR, rtl::BSTR, rtl::BSTR, rtl::BSTR);
+using TZOpLoadDllW = uint32_t (*)(const rtl::WideChar*, const rtl::WideChar*,
+                                  const rtl::WideChar*, const rtl::WideChar*,
+                                  const rtl::WideChar*, const rtl::WideChar*,
+                                  const rtl::WideChar*, const rtl::WideChar*,
+                                  const rtl::WideChar*);
+using TZOpUnLoadDll = void (*)();
+using TCambiarTamano = void (*)(int32_t, int32_t);
+using TCambiarAltura = void (*)(int32_t);
+// The parameter library's setter.
+using TSetParams = void (*)(rtl::BSTR);
+
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream in(line);
+  std::string w;
+  while (in >> std::quoted(w)) out.push_back(w);
+  return out;
+}
+
+// A caption as a person reads it: without the accelerator marks.
+std::string Plain(const std::string& caption) {
+  std::string out;
+  for (char c : caption)
+    if (c != '&') out += c;
+  return out;
+}
+
+bool SameCaption(const std::string& a, const std::string& b) {
+  return rtl::AnsiUpperCase(Plain(a)) == rtl::AnsiUpperCase(Plain(b));
+}
+
+std::string ResultName(forms::TDialog& dialog, int result) {
+  if (auto* m = dynamic_cast<forms::TMessageDialog*>(&dialog))
+    for (const forms::TDialogButton& b : m->Buttons())
+      if (b.result == result) return Plain(b.caption);
+  static const char* const names[] = {"None",     "OK",    "Cancel", "Abort",   "Retry",
+                                      "Ignore",   "Yes",   "No",     "Close",   "Help",
+                                      "TryAgain", "Continue", "All", "NoToAll", "YesToAll"};
+  if (result >= 0 && result < static_cast<int>(std::size(names))) return names[result];
+  return std::to_string(result);
+}
+
+int CommonResult(const std::string& word) {
+  for (auto [name, result] : {std::pair{"OK", forms::mrOk}, {"Save", forms::mrOk},
+                              {"Open", forms::mrOk}, {"Cancel", forms::mrCancel},
+                              {"Yes", forms::mrYes}, {"No", forms::mrNo},
+                              {"Close", forms::mrClose}})
+    if (rtl::SameText(word, name)) return result;
+  return -1;
+}
+
+// The form shown modally on top, if any.
+forms::TCustomForm* TopModalForm() {
+  for (int i = forms::Screen()->FormCount() - 1; i >= 0; --i)
+    if (forms::Screen()->Forms(i)->Modal()) return forms::Screen()->Forms(i);
+  return nullptr;
+}
+
+rtl::TComponent* FindIn(const rtl::TComponent* owner, const std::string& name) {
+  if (rtl::TComponent* c = owner->FindComponent(name)) return c;
+  for (int i = 0; i < owner->ComponentCount(); ++i)
+    if (rtl::TComponent* c = FindIn(owner->Components(i), name)) return c;
+  return nullptr;
+}
+
+bool CanUse(const forms::TControl* c) {
+  for (const forms::TControl* p = c; p; p = p->Parent())
+    if (!p->Visible() || !p->Enabled()) return false;
+  return true;
+}
+
+// Fills one field of a modal form as a person types or picks it.
+bool Fill(rtl::TComponent* c, const std::string& value) {
+  if (auto* e = dynamic_cast<forms::TCustomEdit*>(c)) {
+    e->SetText(value);
+    return true;
+  }
+  auto find = [&](const rtl::TStrings& items) {
+    for (int i = 0; i < items.Count(); ++i)
+      if (SameCaption(items[i], value)) return i;
+    return -1;
+  };
+  if (auto* cb = dynamic_cast<forms::TCustomComboBox*>(c)) {
+    const int i = find(cb->Items());
+    if (i >= 0) cb->Select(i);
+    return i >= 0;
+  }
+  if (auto* rg = dynamic_cast<forms::TCustomRadioGroup*>(c)) {
+    const int i = find(rg->Items());
+    if (i >= 0) rg->SetItemIndex(i);
+    return i >= 0;
+  }
+  return false;
+}
+
+forms::TControl* FindButton(const forms::TWinControl* parent, const std::string& caption) {
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    forms::TControl* c = parent->Controls(i);
+    if ((dynamic_cast<forms::TButtonControl*>(c) || c->ClassName().find("Button") != std::string::npos) &&
+        (SameCaption(c->Caption(), caption) || rtl::SameText(c->Name(), caption)))
+      return c;
+    if (auto* w = dynamic_cast<forms::TWinControl*>(c))
+      if (forms::TControl* found = FindButton(w, caption)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// --- settings -------------------------------------------------------------
+
+TLoadSettings TLoadSettings::FromFile(const std::string& fileName) {
+  TLoadSettings s;
+  if (!rtl::FileExists(fileName))
+    throw rtl::EFOpenError("Cannot open file \"" + fileName + "\"");
+  rtl::TMemIniFile ini(fileName);
+  s.module = ini.ReadString("Modulo", "Nombre", s.module);
+  s.leaveToken = ini.ReadBool("Modulo", "Token", s.leaveToken);
+  s.wide = rtl::SameText(ini.ReadString("Modulo", "Llamada", ""), "W");
+  for (int i = 0; i < 9; ++i) s.args[i] = ini.ReadString("Argumentos", std::to_string(i + 1), "");
+  return s;
+}
+
+// --- driver ---------------------------------------------------------------
+
+THostDriver::THostDriver(std::ostream& out) : out_(out) { previous_ = forms::SetUIDriver(this); }
+
+THostDriver::~THostDriver() { forms::SetUIDriver(previous_); }
+
+void THostDriver::Queue(const std::string& answer) { answers_.push_back(answer); }
+
+int THostDriver::Present(forms::TDialog& dialog) {
+  const std::vector<std::string> lines = dialog.Describe();
+  out_ << "[" << dialog.Kind() << "]";
+  // Button rows read as the buttons are drawn: without the accelerator marks.
+  for (size_t i = 0; i < lines.size(); ++i)
+    out_ << (i == 0 ? " " : "\n    ") << (lines[i].starts_with("[") ? Plain(lines[i]) : lines[i]);
+  out_ << "\n";
+  int result;
+  if (answers_.empty()) {
+    result = dialog.AnswerDefault();
+  } else {
+    const std::string answer = answers_.front();
+    answers_.pop_front();
+    result = Answer(dialog, answer);
+  }
+  out_ << "  -> " << ResultName(dialog, result) << "\n";
+  out_.flush();
+  return result;
+}
+
+int THostDriver::Answer(forms::TDialog& dialog, const std::string& answer) {
+  std::vector<std::string> words = Words(answer);
+  std::string button = words.empty() || words.back().find('=') != std::string::npos
+                           ? std::string()
+                           : words.back();
+  if (!button.empty()) words.pop_back();
+  auto mismatch = [&](const std::string& why) {
+    ++mismatches_;
+    out_ << "  (the script's answer \"" << answer << "\" does not fit: " << why << ")\n";
+    return dialog.AnswerDefault();
+  };
+
+  forms::TCustomForm* modal = dialog.Kind() == "ModalForm" ? TopModalForm() : nullptr;
+  auto* save = dynamic_cast<forms::TSaveDialog*>(&dialog);
+  for (const std::string& pair : words) {
+    const size_t eq = pair.find('=');
+    const std::string name = pair.substr(0, eq), value = pair.substr(eq + 1);
+    if (save && rtl::SameText(name, "FileName")) {
+      save->FileName = value;
+    } else if (modal) {
+      rtl::TComponent* field = FindIn(modal, name);
+      if (!field || !Fill(field, value)) return mismatch("no field " + name + " takes " + value);
+    } else {
+      return mismatch("the dialog has no field " + name);
+    }
+  }
+
+  if (button.empty() || rtl::SameText(button, "default")) return dialog.AnswerDefault();
+  if (int32_t n; rtl::TryStrToInt(button, n)) return n;
+  if (auto* m = dynamic_cast<forms::TMessageDialog*>(&dialog)) {
+    for (const forms::TDialogButton& b : m->Buttons())
+      if (SameCaption(b.caption, button)) return b.result;
+    // A script may name a button by its answer (OK, Yes) whatever its caption.
+    if (const int r = CommonResult(button); r >= 0)
+      for (const forms::TDialogButton& b : m->Buttons())
+        if (b.result == r) return r;
+    return mismatch("no button " + button);
+  }
+  if (modal) {
+    forms::TControl* b = FindButton(modal, button);
+    if (!b) return mismatch("no button " + button);
+    forms::Application()->Dispatch([b] { b->Click(); }, b);
+    return modal->ModalResult() != forms::mrNone ? modal->ModalResult() : forms::mrCancel;
+  }
+  if (const int r = CommonResult(button); r >= 0) return r;
+  return mismatch("no button " + button);
+}
+
+// --- host -----------------------------------------------------------------
+
+TMenuHost::TMenuHost(TLoadSettings settings, std::ostream& out)
+    : settings_(std::move(settings)), out_(out), driver_(out) {
+  frame_ = forms::CreateForm<forms::TForm>(forms::Application());
+  frame_->SetName("FrmMenuZenvar");
+  frame_->SetCaption("Menú ZENVAR");
+  if (!forms::Application()->MainForm()) forms::Application()->SetMainForm(frame_);
+  // The menu's own handler, which a module's start-up replaces for as long
+  // as the module is loaded.
+  forms::Application()->OnException = [](rtl::TObject*, rtl::Exception* e) {
+    forms::Application()->ShowException(e);
+  };
+}
+
+TMenuHost::~TMenuHost() {
+  Unload();
+  if (forms::Application()->MainForm() == frame_) forms::Application()->SetMainForm(nullptr);
+  delete frame_;
+  forms::Application()->OnException = nullptr;
+}
+
+void TMenuHost::LeaveToken() {
+  void* params = LoadLibrary("ZOpParams.dll");
+  if (!params) {
+    out_ << "The parameter library ZOpParams.dll is not installed: no token left.\n";
+    return;
+  }
+  if (auto set = reinterpret_cast<TSetParams>(GetProcAddress(params, "SetParams"))) {
+    std::random_device rd;
+    std::ostringstream token;
+    token << std::hex << std::setfill('0');
+    for (int i = 0; i < 4; ++i) token << std::setw(8) << rd();
+    rtl::BSTR b = rtl::SysAllocStringUtf8(token.str());
+    set(b);
+    rtl::SysFreeString(b);
+  }
+  FreeLibrary(params);
+}
+
+bool TMenuHost::Load() {
+  loadTried_ = true;
+  if (library_) {
+    out_ << "The module is already loaded.\n";
+    return true;
+  }
+  out_ << "== Loading " << settings_.module << "\n";
+  if (settings_.leaveToken) LeaveToken();
+  library_ = LoadLibrary(settings_.module);
+  if (!library_) {
+    out_ << "The module " << settings_.module << " could not be loaded.\n";
+    loadFailed_ = true;
+    return false;
+  }
+  auto loadW = reinterpret_cast<TZOpLoadDllW>(GetProcAddress(library_, "ZOpLoadDllW"));
+  auto load = reinterpret_cast<TZOpLoadDll>(GetProcAddress(library_, "ZOpLoadDll"));
+  if (settings_.wide ? !loadW : !load) {
+    out_ << "The module " << settings_.module << " has no load function.\n";
+    FreeLibrary(library_);
+    library_ = nullptr;
+    loadFailed_ = true;
+    return false;
+  }
+  const auto& a = settings_.args;
+  try {
+    if (settings_.wide) {
+      std::array<std::u16string, 9> w;
+      for (size_t i = 0; i < 9; ++i) w[i] = rtl::Utf8ToUtf16(a[i]);
+      handle_ = loadW(w[0].c_str(), w[1].c_str(), w[2].c_str(), w[3].c_str(), w[4].c_str(),
+                      w[5].c_str(), w[6].c_str(), w[7].c_str(), w[8].c_str());
+    } else {
+      std::array<rtl::BSTR, 9> b;
+      for (size_t i = 0; i < 9; ++i) b[i] = rtl::SysAllocStringUtf8(a[i]);
+      struct Free {
+        std::array<rtl::BSTR, 9>& b;
+        ~Free() { for (rtl::BSTR s : b) rtl::SysFreeString(s); }
+      } freeAfter{b};
+      handle_ = load(b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8]);
+    }
+  } catch (...) {
+    // What leaves the load call is the menu's to show.
+    forms::Application()->HandleException(frame_);
+    handle_ = 0;
+  }
+  forms::TCustomForm* form = Form();
+  if (!form) {
+    out_ << "The module returned no window.\n";
+    return true;
+  }
+  form->ParentWindow = frame_->Handle();
+  out_ << "== Window \"" << form->Caption() << "\" shown in the menu's frame\n";
+  PrintState(false);
+  if (forms::Application()->Terminated()) out_ << "== The application was asked to end\n";
+  return true;
+}
+
+void TMenuHost::Unload() {
+  if (!library_) return;
+  if (auto unload = reinterpret_cast<TZOpUnLoadDll>(GetProcAddress(library_, "ZOpUnLoadDll"))) {
+    try {
+      unload();
+    } catch (...) {
+      forms::Application()->HandleException(frame_);
+    }
+  }
+  FreeLibrary(library_);
+  library_ = nullptr;
+  handle_ = 0;
+  shown_.clear();
+  out_ << "== Module unloaded\n";
+}
+
+forms::TCustomForm* TMenuHost::Form() const {
+  if (!handle_) return nullptr;
+  return dynamic_cast<forms::TCustomForm*>(forms::FindControl(handle_));
+}
+
+// --- state ----------------------------------------------------------------
+
+std::vector<std::pair<std::string, std::string>> TMenuHost::State() const {
+  std::vector<std::pair<std::string, std::string>> state;
+  forms::TCustomForm* form = Form();
+  if (!form) return state;
+  if (!forms::Application()->Title.empty()) state.emplace_back("Title", forms::Application()->Title);
+  std::vector<const rtl::TComponent*> all;
+  auto collect = [&](auto&& self, const rtl::TComponent* owner) -> void {
+    for (int i = 0; i < owner->ComponentCount(); ++i) {
+      all.push_back(owner->Components(i));
+      self(self, owner->Components(i));
+    }
+  };
+  collect(collect, form);
+  for (const rtl::TComponent* c : all) {
+    if (c->Name().empty()) continue;
+    if (auto* p = dynamic_cast<const forms::TCustomPanel*>(c)) {
+      if (!p->Visible()) continue;
+      // The colour only where it is not the plain face of a panel (a lamp).
+      std::string text = "\"" + p->Caption() + "\"";
+      if (p->Color() != forms::clBtnFace) text += " " + forms::ColorToString(p->Color());
+      state.emplace_back(c->Name(), text);
+    } else if (auto* cb = dynamic_cast<const forms::TCustomComboBox*>(c)) {
+      if (!cb->Visible()) continue;
+      std::string items;
+      for (int i = 0; i < cb->Items().Count(); ++i)
+        items += std::string(i ? " | " : "") + (i == cb->ItemIndex() ? "[" + cb->Items()[i] + "]"
+                                                                       : cb->Items()[i]);
+      state.emplace_back(c->Name(), items.empty() ? "(empty)" : items);
+    } else if (auto* rg = dynamic_cast<const forms::TCustomRadioGroup*>(c)) {
+      if (!rg->Visible()) continue;
+      std::string items;
+      for (int i = 0; i < rg->Items().Count(); ++i)
+        items += std::string(i ? " " : "") + (i == rg->ItemIndex() ? "(o) " : "( ) ") +
+                 rg->Items()[i];
+      state.emplace_back(c->Name(), items);
+    } else if (auto* mm = dynamic_cast<const forms::TMainMenu*>(c)) {
+      std::string items;
+      for (int i = 0; i < mm->Items()->Count(); ++i) {
+        const forms::TMenuItem* it = mm->Items()->Items(i);
+        if (it->Visible) items += std::string(items.empty() ? "" : " | ") + Plain(it->Caption);
+      }
+      state.emplace_back(c->Name(), items);
+    }
+  }
+  return state;
+}
+
+void TMenuHost::PrintState(bool changedOnly) {
+  bool heading = false;
+  for (const auto& [name, text] : State()) {
+    auto it = shown_.find(name);
+    if (changedOnly && it != shown_.end() && it->second == text) continue;
+    if (!heading) {
+      out_ << (changedOnly ? "-- changed:\n" : "-- window:\n");
+      heading = true;
+    }
+    out_ << "  " << name << ": " << text << "\n";
+    shown_[name] = text;
+  }
+  out_.flush();
+}
+
+// --- script ---------------------------------------------------------------
+
+rtl::TComponent* TMenuHost::FindByName(const std::string& name) const {
+  forms::TCustomForm* form = Form();
+  rtl::TComponent* c = form ? FindIn(form, name) : nullptr;
+  if (!c) throw rtl::EComponentError("The window has no control " + name);
+  return c;
+}
+
+void TMenuHost::ChooseItem(const std::string& control, const std::string& which, bool combo) {
+  rtl::TComponent* c = FindByName(control);
+  const rtl::TStrings* items = nullptr;
+  if (auto* cb = dynamic_cast<forms::TCustomComboBox*>(c)) items = &cb->Items();
+  else if (auto* rg = dynamic_cast<forms::TCustomRadioGroup*>(c)) items = &rg->Items();
+  if (!items || (combo != (dynamic_cast<forms::TCustomComboBox*>(c) != nullptr)))
+    throw rtl::EComponentError(control + " is not a list to choose from");
+  if (!CanUse(dynamic_cast<forms::TControl*>(c)))
+    throw rtl::EComponentError(control + " cannot be used now (hidden or disabled)");
+  int index = -1;
+  for (int i = 0; i < items->Count() && index < 0; ++i)
+    if (SameCaption((*items)[i], which)) index = i;
+  // A number picks the item at that place, counted from 1.
+  if (int32_t n; index < 0 && rtl::TryStrToInt(which, n) && n >= 1 && n <= items->Count())
+    index = n - 1;
+  for (int i = 0; i < items->Count() && index < 0; ++i)
+    if (rtl::AnsiUpperCase((*items)[i]).find(rtl::AnsiUpperCase(which)) != std::string::npos)
+      index = i;
+  if (index < 0) throw rtl::EComponentError(control + " has no item " + which);
+  forms::Application()->Dispatch([&] {
+    if (auto* cb = dynamic_cast<forms::TCustomComboBox*>(c)) cb->Select(index);
+    else dynamic_cast<forms::TCustomRadioGroup*>(c)->SetItemIndex(index);
+  }, c);
+}
+
+void TMenuHost::Click(const std::string& name) {
+  rtl::TComponent* c = FindByName(name);
+  if (auto* item = dynamic_cast<forms::TMenuItem*>(c)) {
+    if (!item->Enabled || !item->Visible)
+      throw rtl::EComponentError(name + " cannot be clicked now (hidden or disabled)");
+    forms::Application()->Dispatch([item] { item->Click(); }, item);
+    return;
+  }
+  auto* control = dynamic_cast<forms::TControl*>(c);
+  if (!control) throw rtl::EComponentError(name + " is not something to click");
+  if (!CanUse(control))
+    throw rtl::EComponentError(name + " cannot be clicked now (hidden or disabled)");
+  forms::Application()->Dispatch([control] { control->Click(); }, control);
+}
+
+void TMenuHost::PressKey(const std::string& key) {
+  forms::TCustomForm* form = Form();
+  if (!form) throw rtl::EComponentError("There is no window to type in");
+  std::string k = key;
+  forms::TShiftState shift = 0;
+  for (auto [prefix, state] : {std::pair{"Shift+", forms::ssShift}, {"Ctrl+", forms::ssCtrl},
+                               {"Alt+", forms::ssAlt}}) {
+    if (k.size() > std::string(prefix).size() &&
+        rtl::SameText(k.substr(0, std::string(prefix).size()), prefix)) {
+      shift |= state;
+      k = k.substr(std::string(prefix).size());
+    }
+  }
+  // Function keys and control-key combinations are shortcuts of the menus.
+  uint16_t vk = 0;
+  if (int32_t n; k.size() >= 2 && (k[0] == 'F' || k[0] == 'f') &&
+                 rtl::TryStrToInt(k.substr(1), n) && n >= 1 && n <= 12)
+    vk = static_cast<uint16_t>(0x70 + n - 1);
+  else if (k.size() == 1 && (shift & (forms::ssCtrl | forms::ssAlt)))
+    vk = static_cast<uint16_t>(rtl::UpperCase(k)[0]);
+  if (vk) {
+    const forms::TShortCut sc = forms::ShortCut(vk, shift);
+    forms::Application()->Dispatch([form, sc, this, key] {
+      if (!form->IsShortCut(sc)) out_ << "  (" << key << " does nothing here)\n";
+    }, form);
+    return;
+  }
+  char ch;
+  if (k.size() == 1) ch = k[0];
+  else if (rtl::SameText(k, "Enter")) ch = '\r';
+  else if (rtl::SameText(k, "Escape") || rtl::SameText(k, "Esc")) ch = 27;
+  else if (rtl::SameText(k, "Tab")) ch = '\t';
+  else if (rtl::SameText(k, "Backspace")) ch = 8;
+  else if (rtl::SameText(k, "Space")) ch = ' ';
+  else throw rtl::EConvertError("Unknown key " + key);
+  forms::Application()->Dispatch([form, ch, shift] { form->PressKey(ch, shift); }, form);
+}
+
+void TMenuHost::Resize(const std::vector<std::string>& words) {
+  if (words.size() < 2 || words.size() > 3)
+    throw rtl::EConvertError("resize takes a height and, optionally, a width");
+  const int32_t alto = rtl::StrToInt(words[1]);
+  if (words.size() == 2) {
+    frame_->SetHeight(alto);
+    if (auto f = reinterpret_cast<TCambiarAltura>(GetProcAddress(library_, "CambiarAltura")))
+      forms::Application()->Dispatch([f, alto] { f(alto); }, frame_);
+    return;
+  }
+  const int32_t ancho = rtl::StrToInt(words[2]);
+  frame_->SetBounds(frame_->Left(), frame_->Top(), ancho, alto);
+  if (auto f = reinterpret_cast<TCambiarTamano>(GetProcAddress(library_, "CambiarTamano")))
+    forms::Application()->Dispatch([f, alto, ancho] { f(alto, ancho); }, frame_);
+}
+
+void TMenuHost::Command(const std::string& verb, const std::vector<std::string>& words,
+                        const std::string& rest) {
+  auto need = [&](size_t n) {
+    if (words.size() < n + 1) throw rtl::EConvertError(verb + " needs " + std::to_string(n) + " argument(s)");
+  };
+  if (verb == "company") {
+    need(1);
+    ChooseItem("cmbEmpresa", rest, true);
+  } else if (verb == "presentation") {
+    need(1);
+    ChooseItem("RadioGroup1", rest, false);
+  } else if (verb == "select") {
+    // The selection button of the presentation in use, or the one named; the
+    // rest of the line fills in its dialog.
+    std::string button;
+    std::string fill = rest;
+    if (words.size() >= 2 && words[1].find('=') == std::string::npos) {
+      button = words[1];
+      fill = rtl::Trim(rest.substr(rest.find(words[1]) + words[1].size()));
+    } else {
+      for (const char* name : {"DBQbe2", "DBQbe1"}) {
+        forms::TCustomForm* form = Form();
+        auto* c = form ? dynamic_cast<forms::TControl*>(FindIn(form, name)) : nullptr;
+        if (c && CanUse(c)) {
+          button = name;
+          break;
+        }
+      }
+      if (button.empty()) throw rtl::EComponentError("There is no selection button to press");
+    }
+    if (!fill.empty()) driver_.Queue(fill + " OK");
+    Click(button);
+  } else if (verb == "click") {
+    need(1);
+    Click(words[1]);
+  } else if (verb == "key") {
+    need(1);
+    PressKey(words[1]);
+  } else if (verb == "resize") {
+    Resize(words);
+  } else {
+    throw rtl::EConvertError("Unknown command " + verb);
+  }
+}
+
+bool TMenuHost::Execute(const std::string& rawLine) {
+  const std::string line = rtl::Trim(rawLine);
+  if (line.empty() || line[0] == '#') return true;
+  const std::vector<std::string> words = Words(line);
+  if (words.empty()) return true;
+  const std::string verb = rtl::LowerCase(words[0]);
+  const size_t after = line.find_first_of(" \t");
+  const std::string rest = after == std::string::npos ? "" : rtl::Trim(line.substr(after));
+
+  if (verb == "answer") {
+    driver_.Queue(rest);
+    return true;
+  }
+  if (!loadTried_ && !Load()) return false;
+  if (forms::Application()->Terminated()) return false;
+  out_ << "> " << line << "\n";
+  if (verb == "unload") {
+    Unload();
+    return false;
+  }
+  if (!Form()) {
+    out_ << "  (there is no window)\n";
+    ++failures_;
+    return true;
+  }
+  try {
+    Command(verb, words, rest);
+  } catch (const rtl::Exception& e) {
+    // Something the person could not do: the script is wrong, not the module.
+    out_ << "  (cannot do that: " << e.Message << ")\n";
+    ++failures_;
+  }
+  forms::Application()->ProcessMessages();
+  PrintState(true);
+  if (forms::Application()->Terminated()) {
+    out_ << "== The application was asked to end\n";
+    return false;
+  }
+  return true;
+}
+
+int TMenuHost::RunScript(std::istream& in) {
+  std::string line;
+  bool going = true;
+  while (going && std::getline(in, line)) going = Execute(line);
+  if (!loadTried_) Load();
+  Unload();
+  if (loadFailed_) return 1;
+  if (failures_ || driver_.Mismatches()) return 2;
+  return 0;
+}
+
+}  // namespace menuhost
