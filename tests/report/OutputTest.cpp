@@ -17,31 +17,17 @@
 #include "platform/report/Report.h"
 #include "platform/report/TextEngine.h"
 #include "tests/report/MemDataSet.h"
+#include "tests/report/Shell.h"
 #include "tests/support/TempDir.h"
 
 using namespace report;
 using rtl::Variant;
 using zentest::MemDataSet;
+using zentest::Have;
+using zentest::Sh;
+using zentest::ShRun;
 
 namespace {
-
-struct ShRun {
-  int status;
-  std::string out;
-};
-
-ShRun Sh(const std::string& cmd) {
-  std::array<char, 4096> buf;
-  std::string out;
-  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) return {-1, ""};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  int st = pclose(p);
-  return {WEXITSTATUS(st), out};
-}
-
-bool Have(const char* tool) { return Sh(std::string("command -v ") + tool).status == 0; }
 
 // A tiny PNG made with cairo: 4 x 2 pixels, red.
 std::string RedPng() {
