@@ -59,6 +59,13 @@ class IDriverConnection {
                            TDbResult& out) = 0;
   /// The value the database gave the auto-increment column of the last insert.
   virtual int64_t LastInsertId() { throw EDbError("LastInsertId is not supported by this driver"); }
+
+  /// From now on statements may read `tables` only through views; false when
+  /// the driver cannot enforce that.
+  virtual bool GuardTables(const std::vector<std::string>& tables) {
+    (void)tables;
+    return false;
+  }
 };
 
 using TDriverFactory = std::function<std::unique_ptr<IDriverConnection>(const TDbParams&)>;

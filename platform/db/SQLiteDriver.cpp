@@ -151,6 +151,21 @@ void ChrFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 class SQLiteConnection;
 
+struct Guard {
+  std::vector<std::string> tables;  // upper-case names
+};
+
+// Guarded tables of the main schema are read only from inside a view.
+int Authorizer(void* user, int action, const char* table, const char*, const char* dbName, const char* view) {
+  if (action != SQLITE_READ || view != nullptr || !table || !dbName || std::strcmp(dbName, "main") != 0)
+    return SQLITE_OK;
+  auto* sv = static_cast<Guard*>(user);
+  std::string t = Upper(table);
+  for (const auto& g : sv->tables)
+    if (g == t) return SQLITE_DENY;
+  return SQLITE_OK;
+}
+
 class SQLiteStatement : public IDriverStatement {
  public:
   SQLiteStatement(sqlite3* db, sqlite3_stmt* st) : db_(db), st_(st) {}
@@ -298,10 +313,15 @@ class SQLiteConnection : public IDriverConnection {
 
   int64_t LastInsertId() override { return sqlite3_last_insert_rowid(db_); }
 
-  sqlite3* Handle() { return db_; }
+  bool GuardTables(const std::vector<std::string>& tables) override {
+    for (const auto& t : tables) guard_.tables.push_back(Upper(t));
+    sqlite3_set_authorizer(db_, Authorizer, &guard_);
+    return true;
+  }
 
  private:
   sqlite3* db_ = nullptr;
+  Guard guard_;
 };
 
 }  // namespace

@@ -231,3 +231,20 @@ INSTANTIATE_TEST_SUITE_P(Drivers, DriverTest, ::testing::Values("SQLite", "Postg
                          [](const auto& info) { return info.param; });
 
 }  // namespace
+
+namespace {
+
+TEST_P(DriverTest, GuardedTablesAreReadOnlyThroughViews) {
+  conn->Execute("CREATE TABLE T_G (COD_EMPR SMALLINT, N INTEGER)");
+  conn->Execute("INSERT INTO T_G VALUES (1, 10)");
+  conn->Execute("INSERT INTO T_G VALUES (2, 20)");
+  conn->ExecuteDirect("CREATE VIEW V_G AS SELECT * FROM T_G WHERE COD_EMPR = 2");
+  if (!conn->Driver().GuardTables({"t_g"})) GTEST_SKIP() << ctx->Name << " cannot guard tables";
+  EXPECT_THROW(conn->Execute("SELECT N FROM T_G"), EDbError);
+  EXPECT_THROW(conn->Execute("SELECT N FROM main.T_G"), EDbError);
+  TDbResult r = conn->Execute("SELECT N FROM V_G");
+  ASSERT_EQ(r.Rows.size(), 1u);
+  EXPECT_EQ(r.Rows[0][0].AsInt(), 20);
+}
+
+}  // namespace
