@@ -1,0 +1,550 @@
+#include "suite/server/SuiteServer.h"
+
+#include <unistd.h>
+
+#include <condition_variable>
+#include <optional>
+
+#include "platform/data/Text.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+#include "suite/database/PasswordHash.h"
+#include "suite/database/SuiteSchema.h"
+#include "suite/server/Providers.h"
+
+namespace suite {
+
+using data::EDBClient;
+using data::EOleException;
+using db::TDbConnection;
+using db::TDbResult;
+using db::TDbValue;
+using rtl::Variant;
+
+namespace {
+
+// Tables no provider reads at all: the users' secrets and the sessions.
+const char* const kHiddenTables[] = {"GN_USUAR", "GN_SESIO"};
+
+// The only statements EjecutarSQL runs: the library's clean-up of a
+// session's log and process register. Compared with blanks collapsed and
+// letters in capitals.
+const char* const kLibraryStatements[] = {
+    " DELETE FROM GN_DLOGE  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND (RMT_LOGP = :PIN_RMT_LOGP)    AND "
+    "(UPPER(RTRIM(COD_USUA)) = UPPER(RTRIM(:PST_COD_USUA)))    AND (UPPER(RTRIM(COD_PROG)) = "
+    "UPPER(RTRIM(:PST_COD_PROG))) ",
+    " DELETE FROM GN_LOGPR  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND (RMT_LOGP = :PIN_RMT_LOGP)    AND "
+    "(UPPER(RTRIM(COD_USUA)) = UPPER(RTRIM(:PST_COD_USUA)))    AND (UPPER(RTRIM(COD_PROG)) = "
+    "UPPER(RTRIM(:PST_COD_PROG))) ",
+    " DELETE FROM GN_RGPRO  WHERE (COD_EMPR = :PSM_COD_EMPR) AND        (RMT_IPRO = :PIN_RMT_IPRO) AND        "
+    "(UPPER (COD_USUA) = UPPER (:PST_COD_USUA)) AND        (UPPER (COD_PROG) = UPPER (:PST_COD_PROG)) ",
+};
+
+std::string Normalized(std::string_view sql) {
+  std::string out;
+  bool blank = false;
+  for (char c : sql) {
+    if (static_cast<unsigned char>(c) <= ' ') {
+      blank = true;
+      continue;
+    }
+    if (blank && !out.empty()) out += ' ';
+    blank = false;
+    out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+bool IsLibraryStatement(const std::string& sql) {
+  std::string n = Normalized(sql);
+  for (const char* s : kLibraryStatements)
+    if (Normalized(s) == n) return true;
+  return false;
+}
+
+std::string ThisComputer() {
+  char buf[256] = {};
+  if (gethostname(buf, sizeof buf - 1) != 0) return "localhost";
+  return buf;
+}
+
+std::string BaseName(const std::string& path) {
+  auto p = path.find_last_of("/\\");
+  return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+// A read connection: company-bound tables are seen through views that keep
+// the rows of the session's company, and the tables behind them cannot be
+// named directly (where the driver can enforce it).
+struct ReadConn {
+  std::unique_ptr<TDbConnection> Conn;
+  int16_t Company = -1;
+  std::string User;
+  bool Fresh = true;
+};
+
+std::unique_ptr<ReadConn> OpenReadConn(const TServerConfig& cfg) {
+  auto rc = std::make_unique<ReadConn>();
+  rc->Conn = std::make_unique<TDbConnection>(cfg.DriverId, cfg.Params);
+  TDbConnection& c = *rc->Conn;
+  const bool pg = SchemaDialect(cfg.DriverId) == "PG";
+  std::string base = "main.";
+  if (pg) {
+    TDbResult r = c.Execute("SELECT current_schema()");
+    base = "\"" + r.Rows.at(0).at(0).AsText() + "\".";
+  }
+  const std::string sesion = pg ? "pg_temp.ZEN_SESION" : "temp.ZEN_SESION";
+  c.ExecuteDirect("CREATE TEMP TABLE ZEN_SESION (COD_EMPR INTEGER, COD_USUA VARCHAR(8))");
+  c.ExecuteDirect("INSERT INTO ZEN_SESION (COD_EMPR, COD_USUA) VALUES (-1, '')");
+  const std::string company = "(SELECT COD_EMPR FROM " + sesion + ")";
+  const std::string user = "(SELECT COD_USUA FROM " + sesion + ")";
+  std::vector<std::string> guarded;
+  for (const TTableDef& t : SuiteTables()) {
+    std::string where;
+    if (t.CompanyBound) {
+      where = "COD_EMPR = " + company;
+    } else if (rtl::SameText(t.Name, "GN_UEMPR")) {
+      where = "RTRIM(COD_USUA) = " + user;
+    } else if (rtl::SameText(t.Name, "GN_EMPRE")) {
+      where = "COD_EMPR IN (SELECT COD_EMPR FROM " + base + "GN_UEMPR WHERE RTRIM(COD_USUA) = " + user + ")";
+    } else {
+      bool hidden = false;
+      for (const char* h : kHiddenTables) hidden = hidden || rtl::SameText(h, t.Name);
+      if (hidden) {
+        // Shadowed by an empty view where the driver cannot refuse the table.
+        c.ExecuteDirect("CREATE TEMP VIEW " + t.Name + " AS SELECT * FROM " + base + t.Name + " WHERE 1 = 0");
+        guarded.push_back(t.Name);
+      }
+      continue;
+    }
+    c.ExecuteDirect("CREATE TEMP VIEW " + t.Name + " AS SELECT * FROM " + base + t.Name + " WHERE " + where);
+    guarded.push_back(t.Name);
+  }
+  c.Driver().GuardTables(guarded);
+  return rc;
+}
+
+}  // namespace
+
+struct TServerPools {
+  std::mutex lock;
+  std::condition_variable freed;
+  std::vector<std::unique_ptr<ReadConn>> idle;
+  int open = 0;
+
+  std::mutex writeLock;
+  std::unique_ptr<TDbConnection> writer;
+};
+
+TSuiteServer::TSuiteServer(TServerConfig config) : config_(std::move(config)), pools_(std::make_unique<TServerPools>()) {
+  if (config_.PoolSize < 1) config_.PoolSize = 1;
+  SchemaDialect(config_.DriverId);  // refuses a database the suite has no schema for
+}
+
+TSuiteServer::~TSuiteServer() = default;
+
+std::shared_ptr<TSuiteServer> TSuiteServer::Create(TServerConfig config) {
+  return std::shared_ptr<TSuiteServer>(new TSuiteServer(std::move(config)));
+}
+
+std::shared_ptr<TServerSession> TSuiteServer::NewSession() {
+  return std::make_shared<TServerSession>(shared_from_this());
+}
+
+const std::vector<std::string>& TSuiteServer::ProviderNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n;
+    for (const auto& d : ProviderDefs()) n.push_back(d.Name);
+    return n;
+  }();
+  return names;
+}
+
+namespace {
+
+// A read connection for one request, bound to a session's company and user.
+class ReadLease {
+ public:
+  ReadLease(TServerPools& p, const TServerConfig& cfg, int16_t company, const std::string& user);
+  ~ReadLease();
+  TDbConnection& operator*() { return *rc_->Conn; }
+
+ private:
+  TServerPools& p_;
+  std::unique_ptr<ReadConn> rc_;
+};
+
+// The one connection that writes (logins, sessions, the library's clean-up).
+class WriteLease {
+ public:
+  WriteLease(TServerPools& p, const TServerConfig& cfg) : g_(p.writeLock) {
+    if (!p.writer) p.writer = std::make_unique<TDbConnection>(cfg.DriverId, cfg.Params);
+    c_ = p.writer.get();
+  }
+  TDbConnection& operator*() { return *c_; }
+
+ private:
+  std::lock_guard<std::mutex> g_;
+  TDbConnection* c_;
+};
+
+ReadLease::ReadLease(TServerPools& p, const TServerConfig& cfg, int16_t company, const std::string& user)
+    : p_(p) {
+  {
+    std::unique_lock<std::mutex> g(p.lock);
+    p.freed.wait(g, [&] { return !p.idle.empty() || p.open < cfg.PoolSize; });
+    if (!p.idle.empty()) {
+      rc_ = std::move(p.idle.back());
+      p.idle.pop_back();
+    } else {
+      ++p.open;
+    }
+  }
+  try {
+    if (!rc_) rc_ = OpenReadConn(cfg);
+    if (rc_->Fresh || rc_->Company != company || rc_->User != user) {
+      rc_->Conn->Execute("UPDATE ZEN_SESION SET COD_EMPR = :E, COD_USUA = :U",
+                         {{"E", TDbValue(int64_t{company})}, {"U", TDbValue(user)}});
+      rc_->Company = company;
+      rc_->User = user;
+      rc_->Fresh = false;
+    }
+  } catch (...) {
+    std::lock_guard<std::mutex> g(p.lock);
+    --p.open;
+    rc_.reset();
+    p.freed.notify_one();
+    throw;
+  }
+}
+
+ReadLease::~ReadLease() {
+  if (!rc_) return;
+  std::lock_guard<std::mutex> g(p_.lock);
+  if (rc_->Conn->InTransaction()) {
+    // A connection left mid-transaction by a failure is not handed on.
+    --p_.open;
+    rc_.reset();
+  } else {
+    p_.idle.push_back(std::move(rc_));
+  }
+  p_.freed.notify_one();
+}
+
+Variant& Arg(std::span<Variant* const> args, size_t i, const char* method) {
+  if (i >= args.size() || !args[i])
+    throw EOleException(std::string(method) + ": faltan argumentos");
+  return *args[i];
+}
+
+}  // namespace
+
+// --- sessions --------------------------------------------------------------------------
+
+TServerSession::TServerSession(std::shared_ptr<TSuiteServer> server) : server_(std::move(server)) {}
+TServerSession::~TServerSession() = default;
+
+bool TServerSession::LoggedIn() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return state_.LoggedIn;
+}
+
+int32_t TServerSession::SessionId() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return state_.SessionId;
+}
+
+int16_t TServerSession::Company() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return state_.Company;
+}
+
+TServerSession::State TServerSession::RequireLogin(const std::string& what) const {
+  std::lock_guard<std::mutex> g(lock_);
+  if (!state_.LoggedIn) throw EOleException(what + ": la sesión no ha iniciado (ProgramLogin)");
+  return state_;
+}
+
+Variant TServerSession::Invoke(const std::string& method, std::span<Variant* const> args) {
+  try {
+    if (rtl::SameText(method, "ProgramLogin")) return ProgramLogin(args);
+    if (rtl::SameText(method, "AsignaEmpresa")) return AsignaEmpresa(args);
+    if (rtl::SameText(method, "ActualizarSalidas")) return ActualizarSalidas(args);
+    if (rtl::SameText(method, "EjecutarSQL")) return EjecutarSQL(args);
+    if (rtl::SameText(method, "DiviPol")) return DiviPol(args);
+    // The bridge chooses its server with it; the server itself has no choice to make.
+    if (rtl::SameText(method, "Set_Appserver")) return Variant();
+  } catch (const data::EOleError&) {
+    throw;
+  } catch (const rtl::Exception& e) {
+    throw EOleException(e.Message);
+  } catch (const std::exception& e) {
+    throw EOleException(std::string("Error del servidor: ") + e.what());
+  }
+  throw EOleException("Unknown name: " + method);
+}
+
+Variant TServerSession::ProgramLogin(std::span<Variant* const> args) {
+  Variant& params = Arg(args, 0, "ProgramLogin");
+  Variant& result = Arg(args, 1, "ProgramLogin");
+  Variant& message = Arg(args, 2, "ProgramLogin");
+  auto fail = [&](const std::string& why) {
+    message = Variant(why);
+    return Variant(int32_t{1});
+  };
+  if (!params.IsArray() || params.ArrayLength() < 8)
+    return fail("Los parámetros de inicio de sesión no son un arreglo de ocho valores");
+
+  std::string user, secret, letter, program, address;
+  int32_t company = 0;
+  try {
+    const int lo = params.ArrayLowBound();
+    user = rtl::UpperCase(rtl::Trim(rtl::VarToStr(params[lo + 1])));
+    secret = rtl::VarToStr(params[lo + 2]);
+    letter = rtl::VarToStr(params[lo + 3]);
+    company = params[lo + 4].AsInteger();
+    program = rtl::Trim(rtl::VarToStr(params[lo + 5]));
+    address = rtl::Trim(rtl::VarToStr(params[lo + 6]));
+  } catch (const rtl::Exception&) {
+    return fail("Los parámetros de inicio de sesión no son válidos");
+  }
+  if (user.empty()) return fail("No se indicó el usuario");
+
+  const TServerConfig& cfg = server_->Config();
+  State next;
+  std::string typeLetter, perms, blockedMessage;
+  bool blocked = false;
+  rtl::TStringList codes, names;
+  {
+    WriteLease w(*server_->pools_, cfg);
+    TDbResult u = (*w).Execute(
+        "SELECT TIP_USUA, PER_USUA, IND_BLOQ, MEN_BLOQ, CLA_USUA FROM GN_USUAR WHERE UPPER(RTRIM(COD_USUA)) = :U",
+        {{"U", TDbValue(user)}});
+    // One answer for an unknown user and a wrong secret: neither is told apart.
+    if (u.Rows.size() != 1 || u.Rows[0][4].IsNull() || !VerifySecret(secret, u.Rows[0][4].AsText()))
+      return fail("Usuario o clave no válidos");
+    const auto& row = u.Rows[0];
+    typeLetter = rtl::Trim(row[0].AsText());
+    perms = row[1].IsNull() ? "" : rtl::TrimRight(row[1].AsText());
+    blocked = !row[2].IsNull() && rtl::Trim(row[2].AsText()) == "S";
+    blockedMessage = row[3].IsNull() ? "" : rtl::TrimRight(row[3].AsText());
+    if (letter != typeLetter) return fail("El tipo de usuario no corresponde al usuario " + user);
+
+    TDbResult cs = (*w).Execute(
+        "SELECT U.COD_EMPR, E.NOM_EMPR FROM GN_UEMPR U, GN_EMPRE E WHERE E.COD_EMPR = U.COD_EMPR "
+        "AND UPPER(RTRIM(U.COD_USUA)) = :U ORDER BY U.COD_EMPR",
+        {{"U", TDbValue(user)}});
+    for (const auto& r : cs.Rows) {
+      next.Companies.push_back(static_cast<int16_t>(r[0].AsInt()));
+      codes.Add(std::to_string(r[0].AsInt()));
+      names.Add(rtl::TrimRight(r[1].AsText()));
+    }
+    if (!blocked) {
+      std::optional<int16_t> start;
+      for (int16_t c : next.Companies)
+        if (c == company) start = c;
+      (*w).Execute(
+          "INSERT INTO GN_SESIO (COD_USUA, COD_PROG, COD_EMPR, DIR_IPAD, FEC_INIC) VALUES (:U, :P, :E, :A, :F)",
+          {{"U", TDbValue(user)},
+           {"P", TDbValue(program.substr(0, 30))},
+           {"E", start ? TDbValue(int64_t{*start}) : TDbValue()},
+           {"A", TDbValue(address.substr(0, 40))},
+           {"F", TDbValue(db::TDbDateTime{rtl::Now()})}});
+      next.SessionId = static_cast<int32_t>((*w).LastInsertId());
+      next.Company = start.value_or(-1);
+      next.LoggedIn = true;
+      next.User = user;
+      next.Program = program;
+    }
+  }
+
+  std::string engine = cfg.EngineName;
+  if (engine.empty()) engine = SchemaDialect(cfg.DriverId);
+  std::string database = cfg.DatabaseName.empty() ? BaseName(cfg.Params.Get("DATABASE")) : cfg.DatabaseName;
+  std::string computer = cfg.ServerName.empty() ? cfg.Params.Get("SERVER", ThisComputer()) : cfg.ServerName;
+
+  Variant r = Variant::CreateArray(0, 15);
+  r[0] = Variant(engine);
+  r[1] = Variant(database);
+  r[2] = Variant(computer);
+  r[3] = Variant(blocked ? blockedMessage : std::string());
+  r[4] = Variant(blocked);
+  r[5] = Variant(false);
+  r[6] = Variant(!next.Companies.empty());
+  r[7] = Variant(codes.CommaText());
+  r[8] = Variant(names.CommaText());
+  r[9] = Variant(cfg.Version);
+  r[10] = Variant(rtl::FormatDateTime(cfg.DateFormat, rtl::Date()));
+  r[11] = Variant(std::to_string(company) + typeLetter + perms);
+  r[12] = Variant(next.SessionId);
+  r[13] = Variant(cfg.DateFormat);
+  r[14] = Variant(cfg.ThreadCount);
+  r[15] = Variant(cfg.Trace);
+  result = r;
+  message = Variant(std::string());
+  // A blocked user is told so, but the session opens to nothing.
+  if (next.LoggedIn) {
+    std::lock_guard<std::mutex> g(lock_);
+    state_ = std::move(next);
+  }
+  return Variant(int32_t{cfg.MenuTokenRequired && !blocked ? 2 : 0});
+}
+
+Variant TServerSession::AsignaEmpresa(std::span<Variant* const> args) {
+  State s = RequireLogin("AsignaEmpresa");
+  const Variant& v = Arg(args, 0, "AsignaEmpresa");
+  int32_t company = 0;
+  try {
+    company = v.IsArray() ? v[v.ArrayLowBound()].AsInteger() : v.AsInteger();
+  } catch (const rtl::Exception&) {
+    throw EOleException("AsignaEmpresa: la empresa no es un número");
+  }
+  bool allowed = false;
+  for (int16_t c : s.Companies) allowed = allowed || c == company;
+  if (!allowed)
+    throw EOleException("El usuario " + s.User + " no tiene permisos para la empresa " + std::to_string(company));
+  std::lock_guard<std::mutex> g(lock_);
+  state_.Company = static_cast<int16_t>(company);
+  return Variant();
+}
+
+Variant TServerSession::ActualizarSalidas(std::span<Variant* const> args) {
+  State s = RequireLogin("ActualizarSalidas");
+  (void)Arg(args, 0, "ActualizarSalidas");
+  WriteLease w(*server_->pools_, server_->Config());
+  (*w).Execute("UPDATE GN_SESIO SET FEC_SALI = :F WHERE RMT_SESI = :S",
+               {{"F", TDbValue(db::TDbDateTime{rtl::Now()})}, {"S", TDbValue(int64_t{s.SessionId})}});
+  return Variant();
+}
+
+Variant TServerSession::EjecutarSQL(std::span<Variant* const> args) {
+  State s = RequireLogin("EjecutarSQL");
+  Variant& params = Arg(args, 0, "EjecutarSQL");
+  Variant& result = Arg(args, 1, "EjecutarSQL");
+  Variant& error = Arg(args, 2, "EjecutarSQL");
+  auto fail = [&](const std::string& why) {
+    error = Variant(why);
+    return Variant(int32_t{1});
+  };
+  if (!params.IsArray() || params.ArrayLength() != 5)
+    return fail("EjecutarSQL espera un arreglo de cinco valores");
+  std::string sql;
+  std::vector<TDbValue> values;
+  try {
+    const int lo = params.ArrayLowBound();
+    sql = rtl::VarToStr(params[lo]);
+    if (params[lo + 1].AsInteger() != s.Company)
+      return fail("La empresa " + rtl::VarToStr(params[lo + 1]) + " no es la empresa de la sesión");
+    values.push_back(TDbValue(int64_t{params[lo + 1].AsSmallInt()}));
+    values.push_back(TDbValue(int64_t{params[lo + 2].AsInteger()}));
+    values.push_back(TDbValue(rtl::VarToStr(params[lo + 3])));
+    values.push_back(TDbValue(rtl::VarToStr(params[lo + 4])));
+  } catch (const rtl::Exception& e) {
+    return fail("EjecutarSQL: valores no válidos: " + e.Message);
+  }
+  if (!IsLibraryStatement(sql)) return fail("EjecutarSQL: la sentencia no está permitida");
+  try {
+    WriteLease w(*server_->pools_, server_->Config());
+    TDbConnection& c = *w;
+    c.StartTransaction();
+    try {
+      TDbResult r = c.ExecutePositional(sql, values);
+      c.Commit();
+      result = Variant(static_cast<int32_t>(r.RowsAffected));
+    } catch (...) {
+      c.Rollback();
+      throw;
+    }
+  } catch (const rtl::Exception& e) {
+    return fail(e.Message);
+  }
+  error = Variant(std::string());
+  return Variant(int32_t{0});
+}
+
+Variant TServerSession::DiviPol(std::span<Variant* const> args) {
+  State s = RequireLogin("DiviPol");
+  Variant& values = Arg(args, 0, "DiviPol");
+  Variant& result = Arg(args, 1, "DiviPol");
+  Variant& error = Arg(args, 2, "DiviPol");
+  auto fail = [&](const std::string& why) {
+    error = Variant(why);
+    return Variant(int32_t{1});
+  };
+  if (!values.IsArray() || values.ArrayLength() < 1 || values.ArrayLength() > 4)
+    return fail("DiviPol espera de uno a cuatro códigos (país, departamento, municipio, localidad)");
+  std::vector<int64_t> code;
+  try {
+    for (int i = values.ArrayLowBound(); i <= values.ArrayHighBound(); ++i)
+      code.push_back(rtl::VarIsClear(values[i]) ? 0 : values[i].AsInteger());
+  } catch (const rtl::Exception&) {
+    return fail("DiviPol: los códigos deben ser números");
+  }
+  static const char* const kLevels[] = {
+      "SELECT nom_pais FROM gn_paise WHERE cod_pais = :P",
+      "SELECT nom_mpio FROM gn_divip WHERE cod_pais = :P AND cod_dpto = :D AND cod_mpio = 0 AND cod_loca = 0",
+      "SELECT nom_mpio FROM gn_divip WHERE cod_pais = :P AND cod_dpto = :D AND cod_mpio = :M AND cod_loca = 0",
+      "SELECT nom_mpio FROM gn_divip WHERE cod_pais = :P AND cod_dpto = :D AND cod_mpio = :M AND cod_loca = :L",
+  };
+  static const char* const kNames[] = {"P", "D", "M", "L"};
+  Variant out = Variant::CreateArray(0, static_cast<int>(code.size()) - 1);
+  try {
+    ReadLease rl(*server_->pools_, server_->Config(), s.Company, s.User);
+    for (size_t level = 0; level < code.size(); ++level) {
+      std::vector<std::pair<std::string, TDbValue>> p;
+      for (size_t k = 0; k <= level; ++k) p.push_back({kNames[k], TDbValue(code[k])});
+      std::string name;
+      // Locality 0 asks for none: it names no row, not even the municipality's own.
+      if (!(level == 3 && code[3] == 0)) {
+        TDbResult r = (*rl).Execute(kLevels[level], p);
+        name = !r.Rows.empty() && !r.Rows[0][0].IsNull() ? rtl::TrimRight(r.Rows[0][0].AsText()) : "NO EXISTE";
+      }
+      out[static_cast<int>(level)] = Variant(name);
+    }
+  } catch (const rtl::Exception& e) {
+    return fail(e.Message);
+  }
+  result = out;
+  error = Variant(std::string());
+  return Variant(int32_t{0});
+}
+
+data::TDataPacket TServerSession::GetRecords(const data::TProviderRequest& request) {
+  State s;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    if (!state_.LoggedIn)
+      throw EDBClient("El proveedor " + request.ProviderName + " no responde antes de iniciar la sesión");
+    s = state_;
+  }
+  const TProviderDef* def = FindProvider(request.ProviderName);
+  if (!def) throw EDBClient("Provider not exported: " + request.ProviderName);
+  std::string sql = ProviderStatement(*def, request);
+  auto param = [&](const std::string& name) -> const data::TRequestParam* {
+    for (const auto& p : request.Params)
+      if (rtl::SameText(p.Name, name)) return &p;
+    return nullptr;
+  };
+  if (request.CommandText.empty() && rtl::SameText(def->Name, "DtsPGnDloge")) {
+    const auto* prog = param("PST_COD_PROG");
+    if (prog && !rtl::VarIsClear(prog->Value))
+      sql.insert(sql.find(" ORDER BY"), " AND RTRIM(COD_PROG) = RTRIM(:PST_COD_PROG)");
+  }
+  try {
+    ReadLease rl(*server_->pools_, server_->Config(), s.Company, s.User);
+    auto st = (*rl).Prepare(sql);
+    for (size_t i = 0; i < st->ParamNames().size(); ++i) {
+      const auto* p = param(st->ParamNames()[i]);
+      if (p) st->Bind(i, ToDbValue(*p));
+    }
+    return ToPacket(st->RunReadOnly());
+  } catch (const EDBClient&) {
+    throw;
+  } catch (const rtl::Exception& e) {
+    throw EDBClient(e.Message);
+  } catch (const std::exception& e) {
+    throw EDBClient(std::string("Error del servidor: ") + e.what());
+  }
+}
+
+}  // namespace suite

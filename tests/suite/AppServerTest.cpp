@@ -1,0 +1,398 @@
+// The application server over the sample database, reached as the module
+// reaches it: a YDCOMConnection to the local bridge and YClientDataSets.
+#include <gtest/gtest.h>
+
+#include "package/YClientDataSet.h"
+#include "package/YDCOMConnection.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+#include "suite/server/LocalBridge.h"
+#include "tests/suite/ReportTexts.h"
+#include "tests/suite/SuiteDbFixture.h"
+
+namespace {
+
+using data::EDBClient;
+using data::EOleError;
+using data::EOleException;
+using rtl::Variant;
+namespace sample = suite::sample;
+
+Variant LoginParams(const std::string& user, const std::string& letter, int company = 1,
+                    const std::string& secret = "zenvar") {
+  return Variant::ArrayOf({Variant("x"), Variant(user), Variant(secret), Variant(letter), Variant(int32_t{company}),
+                           Variant("ZNmTobrel"), Variant("127.0.0.1"), Variant("NET")});
+}
+
+class AppServerTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    db_ = &suitetest::SharedSampleDb(GetParam());
+    if (!db_->Available()) GTEST_SKIP() << db_->Why;
+    StartServer(*db_);
+  }
+  void TearDown() override {
+    conn_.reset();
+    suite::UnregisterSuiteClasses();
+  }
+
+  void StartServer(const suitetest::SampleDb& db) {
+    suite::TServerConfig cfg;
+    cfg.DriverId = db.DriverId;
+    cfg.Params = db.Params;
+    server_ = suite::TSuiteServer::Create(cfg);
+    suite::RegisterSuiteClasses(server_);
+    conn_ = NewConnection();
+  }
+
+  // The connection as the module's start-up configures it for the bridge.
+  static std::unique_ptr<pkg::YDCOMConnection> NewConnection(const std::string& token = suite::kBridgePublicKeyToken) {
+    auto c = std::make_unique<pkg::YDCOMConnection>();
+    c->ServerGUID = c->ServerGuidNet = suite::kBridgeGuid;
+    c->ServerName = c->ServerNameNet = suite::kBridgeName;
+    c->ServerPublicT = token;
+    return c;
+  }
+
+  int Login(const std::string& user, const std::string& letter, Variant* resultOut = nullptr,
+            std::string* messageOut = nullptr, int company = 1, const std::string& secret = "zenvar") {
+    Variant params = LoginParams(user, letter, company, secret), result = Variant::CreateArray(0, -1), message("");
+    int status = conn_->AppServer().Call("ProgramLogin", params, result, message).AsInteger();
+    if (resultOut) *resultOut = result;
+    if (messageOut) *messageOut = rtl::VarToStr(message);
+    return status;
+  }
+
+  void AssignCompany(int company) {
+    Variant arg = Variant::ArrayOf({Variant(int32_t{company})});
+    conn_->AppServer().Call("AsignaEmpresa", arg);
+  }
+
+  std::unique_ptr<pkg::YClientDataSet> Query(const std::string& provider, const std::string& text = "") {
+    auto q = std::make_unique<pkg::YClientDataSet>();
+    q->SetRemoteServer(conn_.get());
+    q->ProviderName = provider;
+    if (!text.empty()) q->SetCommandText(text);
+    return q;
+  }
+
+  // Every value of one column of a query's rows.
+  static std::vector<std::string> Column(pkg::YClientDataSet& q, const std::string& field) {
+    std::vector<std::string> v;
+    for (q.First(); !q.Eof(); q.Next()) v.push_back(q.FieldByName(field)->AsString());
+    return v;
+  }
+
+  const suitetest::SampleDb* db_ = nullptr;
+  std::shared_ptr<suite::TSuiteServer> server_;
+  std::unique_ptr<pkg::YDCOMConnection> conn_;
+};
+
+TEST_P(AppServerTest, LoginOfEachUserTypeAnswersTheResultArray) {
+  struct Case {
+    const char* user;
+    const char* letter;
+    int status;
+    bool blocked, rights;
+    const char* codes;
+    const char* type;
+  } cases[] = {
+      {sample::kUserAudit, "A", 2, false, true, "1,2,3", "1ANNNNN"},
+      {sample::kUserQuery, "C", 2, false, true, "1,2", "1CNNNNS"},
+      {sample::kUserQueryNo, "C", 2, false, true, "1", "1CNNNNN"},
+      {sample::kUserEntry, "D", 2, false, true, "1", "1DSSSSS"},
+      {sample::kUserBlocked, "C", 0, true, true, "1", "1CNNNNS"},
+      {sample::kUserNoCompany, "D", 2, false, false, "", "1DSSSSS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    conn_ = NewConnection();
+    Variant r;
+    std::string msg;
+    ASSERT_EQ(Login(c.user, c.letter, &r, &msg), c.status) << msg;
+    ASSERT_EQ(r.ArrayHighBound(), 15);
+    EXPECT_EQ(r[0].AsString(), std::string(GetParam()) == "PG" ? "PG" : "SQLite");
+    EXPECT_EQ(r[4].AsBoolean(), c.blocked);
+    EXPECT_EQ(r[3].AsString(), c.blocked ? sample::kBlockedMessage : "");
+    EXPECT_EQ(r[6].AsBoolean(), c.rights);
+    EXPECT_EQ(r[7].AsString(), c.codes);
+    EXPECT_EQ(r[11].AsString(), c.type);
+    EXPECT_EQ(r[13].AsString(), "dd/mm/yyyy");
+    EXPECT_EQ(r[14].VarType(), rtl::varSmallint);
+    EXPECT_EQ(r[15].VarType(), rtl::varBoolean);
+    EXPECT_EQ(r[12].VarType(), rtl::varInteger);
+    EXPECT_EQ(r[12].AsInteger() > 0, !c.blocked);
+  }
+  // Names travel as comma text, quoted where they hold blanks or commas.
+  conn_ = NewConnection();
+  Variant r;
+  Login(sample::kUserAudit, "A", &r);
+  rtl::TStringList names;
+  names.SetCommaText(r[8].AsString());
+  ASSERT_EQ(names.Count(), 3);
+  EXPECT_EQ(names[1], "INDUSTRIAS DEL NORTE, LTDA.");
+}
+
+TEST_P(AppServerTest, RefusedLoginsSayWhyAndOpenNothing) {
+  struct Case {
+    const char* what;
+    Variant params;
+  } cases[] = {
+      {"wrong secret", LoginParams(sample::kUserQuery, "C", 1, "otra")},
+      {"unknown user", LoginParams("NADIE", "C")},
+      {"empty secret", LoginParams(sample::kUserQuery, "C", 1, "")},
+      {"another type letter", LoginParams(sample::kUserQuery, "A")},
+      {"not an array", Variant("ADMIN")},
+      {"too short", Variant::ArrayOf({Variant("x"), Variant("ADMIN")})},
+      {"an array inside", Variant::ArrayOf({Variant("x"), Variant::ArrayOf({Variant(1)}), Variant("zenvar"),
+                                            Variant("A"), Variant(1), Variant("P"), Variant("IP"), Variant("N")})},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Variant result = Variant::CreateArray(0, -1), message("");
+    EXPECT_EQ(conn_->AppServer().Call("ProgramLogin", c.params, result, message).AsInteger(), 1);
+    EXPECT_FALSE(rtl::VarToStr(message).empty());
+  }
+  // The secret and the user's existence are not told apart.
+  std::string a, b;
+  Login(sample::kUserQuery, "C", nullptr, &a, 1, "otra");
+  Login("NADIE", "C", nullptr, &b);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a.find("zenvar"), std::string::npos);
+  // A blocked user hears why, and the session still answers nothing.
+  Login(sample::kUserBlocked, "C");
+  auto q = Query("DtsGnEmpre");
+  q->Params().CreateParam(data::ftSmallint, "PSM_COD_EMPR", data::ptInput).SetAsSmallInt(1);
+  EXPECT_THROW(q->Open(), EDBClient);
+}
+
+TEST_P(AppServerTest, NothingRunsBeforeLogin) {
+  auto q = Query("DtsPTemporal", "select * from gn_paise");
+  EXPECT_THROW(q->Open(), EDBClient);
+  Variant arg = Variant::ArrayOf({Variant(int32_t{1})});
+  // Methods fail with the connection's error, never a dataset error.
+  try {
+    conn_->AppServer().Call("AsignaEmpresa", arg);
+    FAIL() << "AsignaEmpresa ran before the login";
+  } catch (const EOleError& e) {
+    EXPECT_EQ(dynamic_cast<const rtl::EDatabaseError*>(&e), nullptr);
+  }
+  Variant prog("ZNmTobrel");
+  EXPECT_THROW(conn_->AppServer().Call("ActualizarSalidas", prog), EOleException);
+  EXPECT_THROW(conn_->AppServer().Call("NoSuchMethod", prog), EOleException);
+}
+
+TEST_P(AppServerTest, EveryProviderAnswersTheColumnsTheModuleReads) {
+  ASSERT_EQ(Login(sample::kUserAudit, "A"), 2);
+  AssignCompany(1);
+  for (const auto& rq : suitetest::ReportQueries()) {
+    SCOPED_TRACE(rq.Provider);
+    auto q = Query(rq.Provider, rq.Text);
+    for (const char* p : rq.Params) {
+      auto& prm = q->Params().CreateParam(data::ftInteger, p, data::ptInput);
+      std::string n = p;
+      if (n == "P_NRO_CONT" || n == "P_NRO_CONR") prm.SetAsString("C01-0000001");
+      else if (n == "P_IDE_ARBO") prm.SetAsString("BI");
+      else if (n == "P_COD_CARG") prm.SetAsString("GER001");
+      else if (n == "P_COD_EMPR") prm.SetAsSmallInt(1);
+      else prm.SetAsInteger(1);
+    }
+    ASSERT_NO_THROW(q->Open());
+    for (const char* col : rq.Columns) EXPECT_NE(q->FindField(col), nullptr) << col;
+  }
+  // Every name the module uses has a provider; the ones with their own query answer without a text.
+  for (const char* name : {"DtsPPermiso", "DtsPNmCenca", "DtsPCabNmCenca", "DtsPNmContr", "DtsPNmEncarReem",
+                           "DtsPAcPlant", "DtsPNmEncar", "DtsPBiEmple", "DtsPBiEmple2", "DtsPBiCargo", "DtsPGnNivel",
+                           "DtsPGnAnive", "DtsPNmEncar2", "DtsPNmHenca", "DtsPNmEncarD", "DtsPGnDloge", "DtsPTemporal",
+                           "DtsGnEmpre", "DtsPGnUempr"}) {
+    const auto& names = suite::TSuiteServer::ProviderNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), std::string(name)), names.end()) << name;
+  }
+  auto empre = Query("DtsGnEmpre");
+  empre->Params().CreateParam(data::ftSmallint, "PSM_COD_EMPR", data::ptInput).SetAsSmallInt(1);
+  empre->Open();
+  ASSERT_EQ(empre->RecordCount(), 1);
+  EXPECT_EQ(rtl::TrimRight(empre->FieldByName("INI_EMPR")->AsString()), "ZDEMO");
+  EXPECT_FALSE(empre->FieldByName("BMP_REPO")->IsNull());
+  EXPECT_EQ(empre->FieldByName("COD_EMPR")->DataType(), data::ftSmallint);
+  EXPECT_EQ(empre->FieldByName("NIT_EMPR")->DataType(), data::ftFloat);
+
+  auto uempr = Query("DtsPGnUempr");
+  uempr->Params().CreateParam(data::ftString, "P_COD_USUA", data::ptInput).SetAsString(sample::kUserAudit);
+  uempr->Open();
+  EXPECT_EQ(Column(*uempr, "COD_EMPR"), (std::vector<std::string>{"1", "2", "3"}));
+
+  // A provider without a text of its own needs one.
+  EXPECT_THROW(Query("DtsPNmCenca")->Open(), EDBClient);
+  EXPECT_THROW(Query("DtsPNoExiste", "select 1")->Open(), EDBClient);
+}
+
+TEST_P(AppServerTest, RowsAreThoseOfTheSessionsCompany) {
+  ASSERT_EQ(Login(sample::kUserQuery, "C"), 2);
+  auto direct = db_->Connect();
+  for (int company : {1, 2}) {
+    SCOPED_TRACE(company);
+    AssignCompany(company);
+    auto q = Query("DtsPNmCenca", suitetest::ReportQueries()[0].Text + "where SEC_CADE > 0");
+    q->Open();
+    auto expected = direct->Execute("SELECT COUNT(*) FROM NM_CENCA WHERE COD_EMPR = :E AND SEC_CADE > 0",
+                                    {{"E", db::TDbValue(company)}});
+    EXPECT_EQ(q->RecordCount(), expected.Rows[0][0].AsInt());
+    auto t = Query("DtsPTemporal", "SELECT DISTINCT COD_EMPR FROM NM_ENCAR");
+    t->Open();
+    EXPECT_EQ(Column(*t, "COD_EMPR"), std::vector<std::string>{std::to_string(company)});
+  }
+  // A company without rights is refused with the connection's error and changes nothing.
+  Variant three = Variant::ArrayOf({Variant(int32_t{3})});
+  EXPECT_THROW(conn_->AppServer().Call("AsignaEmpresa", three), EOleException);
+  auto t = Query("DtsPTemporal", "SELECT DISTINCT COD_EMPR FROM BI_EMPLE");
+  t->Open();
+  EXPECT_EQ(Column(*t, "COD_EMPR"), std::vector<std::string>{"2"});
+  // The company record answers only the user's companies.
+  auto empre = Query("DtsGnEmpre");
+  empre->Params().CreateParam(data::ftSmallint, "PSM_COD_EMPR", data::ptInput).SetAsSmallInt(3);
+  empre->Open();
+  EXPECT_EQ(empre->RecordCount(), 0);
+  // The tables behind the views cannot be named directly where the database can refuse it.
+  if (std::string(GetParam()) == "SQLite") {
+    EXPECT_THROW(Query("DtsPTemporal", "SELECT COUNT(*) FROM main.NM_CENCA")->Open(), EDBClient);
+  }
+  // The users' secrets are never read through a provider.
+  auto users = Query("DtsPTemporal", "SELECT CLA_USUA FROM GN_USUAR");
+  try {
+    users->Open();
+    EXPECT_EQ(users->RecordCount(), 0);
+  } catch (const EDBClient&) {
+  }
+}
+
+TEST_P(AppServerTest, ProvidersOnlyReadAndReportTheDatabasesError) {
+  ASSERT_EQ(Login(sample::kUserAudit, "A"), 2);
+  AssignCompany(1);
+  auto bad = Query("DtsPTemporal", "SELECT NO_SUCH_COLUMN FROM gn_paise");
+  try {
+    bad->Open();
+    FAIL() << "a failing statement opened";
+  } catch (const EDBClient& e) {
+    EXPECT_NE(rtl::UpperCase(e.Message).find("NO_SUCH_COLUMN"), std::string::npos) << e.Message;
+  }
+  EXPECT_FALSE(bad->Active());
+  auto write = Query("DtsPTemporal", "DELETE FROM gn_paise");
+  EXPECT_THROW(write->Open(), EDBClient);
+  auto after = Query("DtsPTemporal", "select * from gn_paise");
+  after->Open();
+  EXPECT_EQ(after->RecordCount(), 4);
+  // The failures left the session as it was.
+  auto t = Query("DtsPTemporal", "SELECT DISTINCT COD_EMPR FROM NM_CENCA");
+  t->Open();
+  EXPECT_EQ(Column(*t, "COD_EMPR"), std::vector<std::string>{"1"});
+}
+
+TEST_P(AppServerTest, DiviPolNamesEachLevel) {
+  ASSERT_EQ(Login(sample::kUserEntry, "D"), 2);
+  struct Case {
+    std::vector<Variant> values;
+    std::vector<std::string> names;
+  } cases[] = {
+      {{Variant(170), Variant(5), Variant(1), Variant(0)}, {"COLOMBIA", "ANTIOQUIA", "MEDELLÍN", ""}},
+      {{Variant(170), Variant(11), Variant(1), Variant(2)}, {"COLOMBIA", "BOGOTÁ D.C.", "BOGOTÁ", "CHAPINERO"}},
+      {{Variant(170), Variant(99), Variant(1), Variant(7)}, {"COLOMBIA", "NO EXISTE", "NO EXISTE", "NO EXISTE"}},
+      {{Variant(uint8_t{0})}, {"SIN PAIS"}},
+      {{Variant(862), Variant(1)}, {"VENEZUELA", "DISTRITO CAPITAL"}},
+  };
+  for (auto& c : cases) {
+    Variant values = Variant::ArrayOf(std::span<const Variant>(c.values)), result = Variant::CreateArray(0, -1),
+            error("");
+    ASSERT_EQ(conn_->AppServer().Call("DiviPol", values, result, error).AsInteger(), 0) << rtl::VarToStr(error);
+    std::vector<std::string> got;
+    for (int i = 0; i <= result.ArrayHighBound(); ++i) got.push_back(result[i].AsString());
+    EXPECT_EQ(got, c.names);
+  }
+  Variant none = Variant::CreateArray(0, -1), result = Variant::CreateArray(0, -1), error("");
+  EXPECT_EQ(conn_->AppServer().Call("DiviPol", none, result, error).AsInteger(), 1);
+  EXPECT_FALSE(rtl::VarToStr(error).empty());
+}
+
+TEST_P(AppServerTest, TheBridgeNeedsItsTokenAndServesTheNamedServer) {
+  auto wrong = NewConnection("0000000000000000");
+  EXPECT_THROW(wrong->Open(), data::EOleSysError);
+  Variant protocol("NET"), computer("");
+  conn_->AppServer().Call("Set_Appserver", protocol, computer);
+  EXPECT_EQ(Login(sample::kUserAudit, "A"), 2);
+  // Choosing the server again starts a new session on it.
+  conn_->AppServer().Call("Set_Appserver", protocol, computer);
+  EXPECT_THROW(Query("DtsPTemporal", "select * from gn_paise")->Open(), EDBClient);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, AppServerTest, ::testing::Values("SQLite", "PG"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// Tests that change the database: a sample database of their own.
+class AppServerWriteTest : public AppServerTest {
+ protected:
+  void SetUp() override {
+    fresh_ = suitetest::FreshSampleDb(GetParam());
+    if (!fresh_.Available()) GTEST_SKIP() << fresh_.Why;
+    db_ = &fresh_;
+    StartServer(fresh_);
+  }
+  suitetest::SampleDb fresh_;
+};
+
+TEST_P(AppServerWriteTest, EjecutarSQLRunsTheLibrarysCleanUpBoundInOrder) {
+  Variant r;
+  ASSERT_EQ(Login(sample::kUserQuery, "C", &r), 2);
+  AssignCompany(1);
+  auto direct = db_->Connect();
+  for (int company : {1, 2})
+    direct->Execute(
+        "INSERT INTO GN_DLOGE (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, FEC_PROC, "
+        "RMT_THRD, TXT_ERRO) VALUES ('X', :H, 'A', :E, 4242, 'CONSULTA', 'ZNMTOBRE', :H, 1, 'falla')",
+        {{"H", db::TDbValue(db::TDbDateTime{46000})}, {"E", db::TDbValue(company)}});
+  const std::string del =
+      " DELETE FROM GN_DLOGE  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND (RMT_LOGP = :PIN_RMT_LOGP)    AND "
+      "(UPPER(RTRIM(COD_USUA)) = UPPER(RTRIM(:PST_COD_USUA)))    AND (UPPER(RTRIM(COD_PROG)) = "
+      "UPPER(RTRIM(:PST_COD_PROG))) ";
+  auto call = [&](const std::string& sql, int company, std::string* error) {
+    Variant params = Variant::ArrayOf({Variant(sql), Variant(int16_t(company)), Variant(int32_t{4242}),
+                                       Variant("CONSULTA"), Variant("ZNMTOBRE")});
+    Variant result, err("");
+    int status = conn_->AppServer().Call("EjecutarSQL", params, result, err).AsInteger();
+    *error = rtl::VarToStr(err);
+    return status;
+  };
+  auto left = [&] {
+    return direct->Execute("SELECT COUNT(*) FROM GN_DLOGE WHERE RMT_LOGP = 4242").Rows[0][0].AsInt();
+  };
+  std::string error;
+  // The log is read through its provider before the clean-up.
+  auto log = Query("DtsPGnDloge");
+  log->Params().CreateParam(data::ftSmallint, "PSM_COD_EMPR", data::ptInput).SetAsSmallInt(1);
+  log->Params().CreateParam(data::ftInteger, "PIN_RMT_LOGP", data::ptInput).SetAsInteger(4242);
+  log->Params().CreateParam(data::ftString, "PST_COD_PROG", data::ptInput);
+  log->Open();
+  EXPECT_EQ(Column(*log, "TXT_ERRO"), std::vector<std::string>{"falla"});
+
+  EXPECT_EQ(call(del, 2, &error), 1) << "another company than the session's";
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(call("DELETE FROM GN_DLOGE", 1, &error), 1) << "a statement the library does not send";
+  EXPECT_EQ(call("DROP TABLE GN_DLOGE", 1, &error), 1);
+  EXPECT_EQ(left(), 2);
+  EXPECT_EQ(call(del, 1, &error), 0) << error;
+  EXPECT_EQ(left(), 1);
+  // A malformed request is refused, not run.
+  Variant shortArr = Variant::ArrayOf({Variant(del)}), result, err("");
+  EXPECT_EQ(conn_->AppServer().Call("EjecutarSQL", shortArr, result, err).AsInteger(), 1);
+
+  // The closing notice marks the session as left.
+  Variant prog("ZNmTobrel");
+  conn_->AppServer().Call("ActualizarSalidas", prog);
+  auto s = direct->Execute("SELECT FEC_SALI FROM GN_SESIO WHERE RMT_SESI = :S", {{"S", db::TDbValue(r[12].AsInteger())}});
+  ASSERT_EQ(s.Rows.size(), 1u);
+  EXPECT_FALSE(s.Rows[0][0].IsNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, AppServerWriteTest, ::testing::Values("SQLite", "PG"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
