@@ -17,7 +17,7 @@
 #include "platform/rtl/OleStr.h"
 #include "platform/rtl/Paths.h"
 #include "platform/rtl/SysUtils.h"
-#include "suite/menuhost/LibraryLoader.h"
+#include "platform/os/DynLib.h"
 
 namespace menuhost {
 
@@ -248,12 +248,12 @@ TMenuHost::~TMenuHost() {
 }
 
 void TMenuHost::LeaveToken() {
-  void* params = LoadLibrary("ZOpParams.dll");
+  void* params = os::LoadLibrary("ZOpParams.dll");
   if (!params) {
     out_ << "The parameter library ZOpParams.dll is not installed: no token left.\n";
     return;
   }
-  if (auto set = reinterpret_cast<TSetParams>(GetProcAddress(params, "SetParams"))) {
+  if (auto set = reinterpret_cast<TSetParams>(os::GetProcAddress(params, "SetParams"))) {
     std::random_device rd;
     std::ostringstream token;
     token << std::hex << std::setfill('0');
@@ -262,7 +262,7 @@ void TMenuHost::LeaveToken() {
     set(b);
     rtl::SysFreeString(b);
   }
-  FreeLibrary(params);
+  os::FreeLibrary(params);
 }
 
 bool TMenuHost::Load() {
@@ -273,17 +273,17 @@ bool TMenuHost::Load() {
   }
   out_ << "== Loading " << settings_.module << "\n";
   if (settings_.leaveToken) LeaveToken();
-  library_ = LoadLibrary(settings_.module);
+  library_ = os::LoadLibrary(settings_.module);
   if (!library_) {
     out_ << "The module " << settings_.module << " could not be loaded.\n";
     loadFailed_ = true;
     return false;
   }
-  auto loadW = reinterpret_cast<TZOpLoadDllW>(GetProcAddress(library_, "ZOpLoadDllW"));
-  auto load = reinterpret_cast<TZOpLoadDll>(GetProcAddress(library_, "ZOpLoadDll"));
+  auto loadW = reinterpret_cast<TZOpLoadDllW>(os::GetProcAddress(library_, "ZOpLoadDllW"));
+  auto load = reinterpret_cast<TZOpLoadDll>(os::GetProcAddress(library_, "ZOpLoadDll"));
   if (settings_.wide ? !loadW : !load) {
     out_ << "The module " << settings_.module << " has no load function.\n";
-    FreeLibrary(library_);
+    os::FreeLibrary(library_);
     library_ = nullptr;
     loadFailed_ = true;
     return false;
@@ -323,14 +323,14 @@ bool TMenuHost::Load() {
 
 void TMenuHost::Unload() {
   if (!library_) return;
-  if (auto unload = reinterpret_cast<TZOpUnLoadDll>(GetProcAddress(library_, "ZOpUnLoadDll"))) {
+  if (auto unload = reinterpret_cast<TZOpUnLoadDll>(os::GetProcAddress(library_, "ZOpUnLoadDll"))) {
     try {
       unload();
     } catch (...) {
       forms::Application()->HandleException(frame_);
     }
   }
-  FreeLibrary(library_);
+  os::FreeLibrary(library_);
   library_ = nullptr;
   handle_ = 0;
   shown_.clear();
@@ -499,13 +499,13 @@ void TMenuHost::Resize(const std::vector<std::string>& words) {
   const int32_t alto = rtl::StrToInt(words[1]);
   if (words.size() == 2) {
     frame_->SetHeight(alto);
-    if (auto f = reinterpret_cast<TCambiarAltura>(GetProcAddress(library_, "CambiarAltura")))
+    if (auto f = reinterpret_cast<TCambiarAltura>(os::GetProcAddress(library_, "CambiarAltura")))
       forms::Application()->Dispatch([f, alto] { f(alto); }, frame_);
     return;
   }
   const int32_t ancho = rtl::StrToInt(words[2]);
   frame_->SetBounds(frame_->Left(), frame_->Top(), ancho, alto);
-  if (auto f = reinterpret_cast<TCambiarTamano>(GetProcAddress(library_, "CambiarTamano")))
+  if (auto f = reinterpret_cast<TCambiarTamano>(os::GetProcAddress(library_, "CambiarTamano")))
     forms::Application()->Dispatch([f, alto, ancho] { f(alto, ancho); }, frame_);
 }
 

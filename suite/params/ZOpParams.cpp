@@ -1,7 +1,6 @@
 #include "suite/params/ZOpParams.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,14 +8,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/os/System.h"
 #include "platform/rtl/Paths.h"
 
 namespace {
-
-std::string UserName() {
-  if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name) return pw->pw_name;
-  return std::to_string(geteuid());
-}
 
 std::string Folder(const std::string& file) {
   const size_t slash = file.rfind('/');
@@ -74,7 +69,9 @@ void WriteToken(const std::string& text) {
 
 std::string ParamsFile() {
   if (const char* v = std::getenv("ZEN_PARAMS"); v && *v) return v;
-  return rtl::InstallationRoot() + "/params/" + UserName() + ".token";
+  std::string user = os::UserName();
+  if (user.empty()) user = std::to_string(geteuid());
+  return rtl::InstallationRoot() + "/params/" + user + ".token";
 }
 
 extern "C" {

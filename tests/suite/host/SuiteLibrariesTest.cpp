@@ -9,7 +9,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/OleStr.h"
 #include "suite/errorlib/ZOpError.h"
-#include "suite/menuhost/LibraryLoader.h"
+#include "platform/os/DynLib.h"
 #include "suite/params/ZOpParams.h"
 #include "tests/support/TempDir.h"
 
@@ -21,14 +21,14 @@ class SuiteLibraries : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("ZEN_PARAMS", dir.file("params/user.token").c_str(), 1);
-    params = menuhost::LoadLibrary("ZOpParams.dll");
+    params = os::LoadLibrary("ZOpParams.dll");
     ASSERT_NE(params, nullptr);
-    get = reinterpret_cast<TGetParams>(menuhost::GetProcAddress(params, "GetParams"));
-    set = reinterpret_cast<TSetParams>(menuhost::GetProcAddress(params, "SetParams"));
+    get = reinterpret_cast<TGetParams>(os::GetProcAddress(params, "GetParams"));
+    set = reinterpret_cast<TSetParams>(os::GetProcAddress(params, "SetParams"));
     ASSERT_TRUE(get && set);
   }
   void TearDown() override {
-    menuhost::FreeLibrary(params);
+    os::FreeLibrary(params);
     unsetenv("ZEN_PARAMS");
   }
   std::string Get() {
@@ -84,9 +84,9 @@ TEST_F(SuiteLibraries, TokenIsNotWrittenThroughALink) {
 }
 
 TEST(ErrorLibrary, ShowsEachKindWithTheErrorsText) {
-  void* lib = menuhost::LoadLibrary("ZOpError.dll");
+  void* lib = os::LoadLibrary("ZOpError.dll");
   ASSERT_NE(lib, nullptr);
-  auto show = reinterpret_cast<TPGnMostrarError>(menuhost::GetProcAddress(lib, "PGnMostrarError"));
+  auto show = reinterpret_cast<TPGnMostrarError>(os::GetProcAddress(lib, "PGnMostrarError"));
   ASSERT_NE(show, nullptr);
 
   struct Case {
@@ -117,7 +117,7 @@ TEST(ErrorLibrary, ShowsEachKindWithTheErrorsText) {
     EXPECT_EQ(driver.History().back().lines, c.lines);
     EXPECT_EQ(driver.History().back().result, forms::mrOk);
   }
-  menuhost::FreeLibrary(lib);
+  os::FreeLibrary(lib);
 }
 
 }  // namespace
