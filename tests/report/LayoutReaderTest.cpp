@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "platform/report/Render.h"
 #include "platform/report/Report.h"
 #include "tests/support/TempDir.h"
 
 #include <fstream>
+#include <iterator>
+#include <string_view>
+
+extern const std::string_view kEmbeddedLayout;
 
 using namespace report;
 
@@ -142,6 +147,16 @@ TEST(LayoutReader, LoadsFromAFileAndNamesTheFileInErrors) {
     EXPECT_NE(e.Message.find("bad.xml: line 2:"), std::string::npos) << e.Message;
   }
   EXPECT_THROW(r.LoadFromFile(dir.file("missing.xml")), ELayoutError);
+}
+
+// A layout built into the program reads as its file does, byte for byte.
+TEST(LayoutReader, LoadsALayoutEmbeddedAtBuildTime) {
+  std::ifstream in(ZEN_SOURCE_DIR "/tests/report/Embedded.xml", std::ios::binary);
+  EXPECT_EQ(kEmbeddedLayout, std::string(std::istreambuf_iterator<char>(in), {}));
+  TfrxReport r;
+  r.LoadFromText(kEmbeddedLayout);
+  ASSERT_TRUE(r.PrepareReport());
+  EXPECT_EQ(RenderPageText(r.PreparedPages(), 0)[0], "Año, niño y acción: «1»");
 }
 
 TEST(LayoutReader, MillimetreLayoutsAreConvertedToLayoutUnits) {
