@@ -103,7 +103,8 @@ const RecursosModulo recursos;
 
 // The error library's entry: window, title, kind, an unused pointer and the
 // exception object (null when what was raised is not one).
-using TPGnMostrarError = void (*)(uintptr_t hwnd, rtl::BSTR titulo, rtl::BSTR tipo, void* reservado,
+using TPGnMostrarError = void (*)(uintptr_t hwnd, const rtl::WideChar* titulo,
+                                  const rtl::WideChar* tipo, void* reservado,
                                   rtl::Exception* e);
 // The parameter library: the menu's hand-off token, read and replaced.
 using TGetParams = rtl::BSTR (*)();
