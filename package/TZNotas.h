@@ -21,6 +21,11 @@ class TNotasDialog : public forms::TDialog {
   std::vector<std::string> Describe() const override;
   /// Closes the window without changes.
   int AnswerDefault() override { return forms::mrCancel; }
+  /// Replaces the notes with the line typed ("" removes them once confirmed).
+  bool Enter(const std::string& line) override {
+    Texto = line;
+    return true;
+  }
 
   std::string Caption;
   std::string Texto;

@@ -138,6 +138,46 @@ std::vector<std::string> TQbeDialog::Describe() const {
   return lines;
 }
 
+bool TQbeDialog::Enter(const std::string& line) {
+  const std::string text = rtl::Trim(line);
+  const size_t sp = text.find(' ');
+  const std::string first = text.substr(0, sp);
+  const std::string rest = sp == std::string::npos ? std::string() : rtl::Trim(text.substr(sp + 1));
+  if (rtl::SameText(text, "CLEAR")) {
+    Condiciones.clear();
+    Ordenes.clear();
+    return true;
+  }
+  if (first.empty() || rest.empty()) return false;
+  if (rtl::SameText(first, "ORDER")) {
+    const size_t at = rest.find(' ');
+    const std::string field = rest.substr(0, at);
+    const std::string dir = at == std::string::npos ? std::string() : rtl::Trim(rest.substr(at + 1));
+    if (!dir.empty() && !rtl::SameText(dir, "ASC") && !rtl::SameText(dir, "DESC")) return false;
+    Ordenes.push_back({field, !rtl::SameText(dir, "DESC")});
+    return true;
+  }
+  if (rtl::SameText(rest, "IS NULL") || rtl::SameText(rest, "IS NOT NULL")) {
+    Condiciones.push_back(
+        {first, rtl::SameText(rest, "IS NULL") ? TQbeOperador::EsNulo : TQbeOperador::NoEsNulo, ""});
+    return true;
+  }
+  // Longer operators first, so that "<=" is not read as "<".
+  static const std::pair<const char*, TQbeOperador> ops[] = {
+      {"<>", TQbeOperador::Distinto}, {"<=", TQbeOperador::MenorIgual}, {">=", TQbeOperador::MayorIgual},
+      {"=", TQbeOperador::Igual},     {"<", TQbeOperador::Menor},       {">", TQbeOperador::Mayor}};
+  for (const auto& [sym, op] : ops)
+    if (rest.rfind(sym, 0) == 0) {
+      Condiciones.push_back({first, op, rtl::Trim(rest.substr(std::string(sym).size()))});
+      return true;
+    }
+  if (rest.size() > 5 && rtl::SameText(rest.substr(0, 5), "LIKE ")) {
+    Condiciones.push_back({first, TQbeOperador::Como, rtl::Trim(rest.substr(5))});
+    return true;
+  }
+  return false;
+}
+
 TZYDBQbe::TZYDBQbe(rtl::TComponent* owner) : forms::TSpeedButton(owner) {
   SetBounds(0, 0, 86, 28);
 }

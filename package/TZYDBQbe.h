@@ -51,6 +51,11 @@ class TQbeDialog : public forms::TDialog {
   std::vector<std::string> Describe() const override;
   /// Accepts the selection as it stands.
   int AnswerDefault() override { return forms::mrOk; }
+  /// A condition "FIELD OP VALUE" (OP one of = <> < <= > >= LIKE, or
+  /// "FIELD IS NULL" / "FIELD IS NOT NULL"), an ordering "ORDER FIELD [ASC|DESC]",
+  /// or "CLEAR", which empties both. The value is taken as typed; the button
+  /// checks it when the dialog is confirmed.
+  bool Enter(const std::string& line) override;
 
   std::string Caption;
   std::vector<TQbeCampo> Campos;

@@ -1,5 +1,7 @@
 #include "platform/forms/Dialogs.h"
 
+#include "platform/rtl/SysUtils.h"
+
 namespace forms {
 
 namespace {
@@ -143,6 +145,21 @@ std::vector<std::string> TSaveDialog::Describe() const {
 }
 
 int TSaveDialog::AnswerDefault() { return FileName.empty() ? mrCancel : mrOk; }
+
+bool TSaveDialog::Enter(const std::string& line) {
+  if (line.empty()) return false;
+  FileName = line;
+  return true;
+}
+
+bool TColorDialog::Enter(const std::string& line) {
+  try {
+    Color = StringToColor(rtl::Trim(line));
+  } catch (const rtl::EConvertError&) {
+    return false;
+  }
+  return true;
+}
 
 std::vector<std::pair<std::string, std::string>> TSaveDialog::FilterEntries() const {
   std::vector<std::pair<std::string, std::string>> out;

@@ -113,6 +113,8 @@ class TColorDialog : public TCommonDialog {
   std::vector<std::string> Describe() const override;
   /// OK with the colour as it stands.
   int AnswerDefault() override { return mrOk; }
+  /// A colour as the form library writes colours (clRed, $00FF0000).
+  bool Enter(const std::string& line) override;
 
   /// The colour shown first, and the one chosen after a confirmed Execute.
   TColor Color = clBlack;
@@ -127,6 +129,8 @@ class TSaveDialog : public TCommonDialog {
   std::vector<std::string> Describe() const override;
   /// Saving needs a name: OK when FileName holds one, else Cancel.
   int AnswerDefault() override;
+  /// The file name.
+  bool Enter(const std::string& line) override;
 
   std::string FileName;
   /// Added (with a point) to a confirmed name that has no extension.

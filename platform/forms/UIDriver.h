@@ -38,6 +38,13 @@ class TDialog {
   /// The answer of a user who presses the default button (filling in
   /// nothing); returns the modal result.
   virtual int AnswerDefault() = 0;
+  /// Takes one line that a person types into the dialog (how a script fills
+  /// it in); false when the dialog has nothing to type into or cannot read
+  /// the line, which then changes nothing.
+  virtual bool Enter(const std::string& line) {
+    (void)line;
+    return false;
+  }
 };
 
 /// Shows dialogs and answers them.

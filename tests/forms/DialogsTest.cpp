@@ -70,6 +70,18 @@ TEST(Dialogs, CommonDialogsKeepTheirAnswerOnlyWhenConfirmed) {
   EXPECT_EQ(save.FilterEntries().size(), 3u);
   EXPECT_EQ(save.FilterEntries()[2].second, "*.dbf");
   EXPECT_EQ(driver.History()[1].lines[0], "ZenvaR - Exportar ");
+
+  // What a script types into them.
+  driver.Then([](TDialog& d) { return d.Enter("nonsense") ? mrOk : mrCancel; });
+  EXPECT_FALSE(colors.Execute());
+  driver.Then([](TDialog& d) { return d.Enter("$000080FF") ? mrOk : mrCancel; });
+  EXPECT_TRUE(colors.Execute());
+  EXPECT_EQ(colors.Color, 0x000080FF);
+  driver.Then([](TDialog& d) { return d.Enter("c:\\otro") ? mrOk : mrCancel; });
+  EXPECT_TRUE(save.Execute());
+  EXPECT_EQ(save.FileName, "c:\\otro.txt");
+  TMessageDlgDialog message("x", mtError, Buttons({mbOK}), 0);
+  EXPECT_FALSE(static_cast<TDialog&>(message).Enter("anything"));
 }
 
 }  // namespace

@@ -124,10 +124,7 @@ TEST_F(ServerFixture, NotesAreKeptPerFormAndUserAndEditedThroughTheDialog) {
   notas->TituloForma = "Reporte cadena de encargos";
   EXPECT_FALSE(notas->ExistenNotas());
 
-  driver.Then([](forms::TDialog& d) {
-    dynamic_cast<TNotasDialog&>(d).Texto = "revisar encargos";
-    return forms::mrOk;
-  });
+  driver.Then([](forms::TDialog& d) { return d.Enter("revisar encargos") ? forms::mrOk : forms::mrCancel; });
   notas->Click();
   EXPECT_TRUE(notas->ExistenNotas());
   EXPECT_EQ(notes["FrmNmTobrel/ADMIN"], "revisar encargos");

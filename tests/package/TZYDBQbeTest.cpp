@@ -127,6 +127,22 @@ TEST_F(QbeFixture, ConfirmedSelectionWritesConditionsFiresSetupAndOpens) {
   EXPECT_EQ(q->CommandText(), std::string(kBase) + " where (NOM_EMPL LIKE 'A%') order by NOM_EMPL desc, COD_EMPL asc");
 }
 
+TEST_F(QbeFixture, ATypedSelectionFillsTheDialogLineByLine) {
+  TQbeDialog dlg;
+  for (const char* line : {"COD_EMPL >= 5", "nom_empl LIKE O'B%", "IND_ACTI IS NOT NULL", "FEC_INGR = 1/2/2021",
+                           "ORDER NOM_EMPL desc", "order COD_EMPL"})
+    EXPECT_TRUE(dlg.Enter(line)) << line;
+  for (const char* line : {"", "COD_EMPL", "COD_EMPL ~ 5", "ORDER COD_EMPL sideways"})
+    EXPECT_FALSE(dlg.Enter(line)) << line;
+  EXPECT_EQ(qbe->ArmarTexto(dlg.Condiciones, dlg.Ordenes),
+            std::string(kBase) +
+                " where (COD_EMPL >= 5) AND (NOM_EMPL LIKE 'O''B%') AND (IND_ACTI IS NOT NULL) AND"
+                " (FEC_INGR = '2021-02-01 00:00:00') order by NOM_EMPL desc, COD_EMPL asc");
+  EXPECT_TRUE(dlg.Enter("clear"));
+  EXPECT_TRUE(dlg.Condiciones.empty());
+  EXPECT_TRUE(dlg.Ordenes.empty());
+}
+
 TEST_F(QbeFixture, ValuesBecomeCheckedTypedLiterals) {
   struct Case {
     TQbeCondicion cond;
