@@ -1,5 +1,8 @@
 #include "suite/menuhost/MenuHost.h"
 
+#include "suite/server/LocalBridge.h"
+#include "suite/server/SuiteServer.h"
+
 #include <iomanip>
 #include <istream>
 #include <ostream>
@@ -146,6 +149,8 @@ TLoadSettings TLoadSettings::FromFile(const std::string& fileName) {
   s.leaveToken = ini.ReadBool("Modulo", "Token", s.leaveToken);
   s.wide = rtl::SameText(ini.ReadString("Modulo", "Llamada", ""), "W");
   for (int i = 0; i < 9; ++i) s.args[i] = ini.ReadString("Argumentos", std::to_string(i + 1), "");
+  s.serverDatabase = ini.ReadString("Servidor", "Base", s.serverDatabase);
+  s.serverDriver = ini.ReadString("Servidor", "Motor", s.serverDriver);
   return s;
 }
 
@@ -242,9 +247,20 @@ TMenuHost::TMenuHost(TLoadSettings settings, std::ostream& out)
 
 TMenuHost::~TMenuHost() {
   Unload();
+  if (serverRegistered_) suite::UnregisterSuiteClasses();
   if (forms::Application()->MainForm() == frame_) forms::Application()->SetMainForm(nullptr);
   delete frame_;
   forms::Application()->OnException = nullptr;
+}
+
+void TMenuHost::StartServer() {
+  if (settings_.serverDatabase.empty() || serverRegistered_) return;
+  suite::TServerConfig config;
+  config.DriverId = settings_.serverDriver;
+  config.Params.Set("DATABASE", rtl::MapPath(settings_.serverDatabase));
+  suite::RegisterSuiteClasses(suite::TSuiteServer::Create(config));
+  serverRegistered_ = true;
+  out_ << "== Application server of this computer serving " << settings_.serverDatabase << "\n";
 }
 
 void TMenuHost::LeaveToken() {
@@ -271,6 +287,7 @@ bool TMenuHost::Load() {
     out_ << "The module is already loaded.\n";
     return true;
   }
+  StartServer();
   out_ << "== Loading " << settings_.module << "\n";
   if (settings_.leaveToken) LeaveToken();
   library_ = os::LoadLibrary(settings_.module);

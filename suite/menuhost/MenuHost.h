@@ -30,10 +30,16 @@ struct TLoadSettings {
   bool leaveToken = true;
   /// Call the NUL-terminated wide form of the load export instead of the COM one.
   bool wide = false;
+  /// The suite database that the installation's application server serves
+  /// to the local bridge inside this process (a Windows or local path);
+  /// empty: no server runs here, and the bridge goes over the network.
+  std::string serverDatabase;
+  /// Its driver ("SQLite" or "PG").
+  std::string serverDriver = "SQLite";
 
   /// Reads an ini file: section [Modulo] with Nombre, Token (0/1) and Llamada
-  /// ("W" for the wide form), section [Argumentos] with keys 1 to 9. Missing
-  /// entries keep their defaults.
+  /// ("W" for the wide form), section [Argumentos] with keys 1 to 9, section
+  /// [Servidor] with Base and Motor. Missing entries keep their defaults.
   static TLoadSettings FromFile(const std::string& fileName);
 };
 
@@ -113,8 +119,11 @@ class TMenuHost {
   std::vector<std::pair<std::string, std::string>> State() const;
   void LeaveToken();
 
+  void StartServer();
+
   TLoadSettings settings_;
   std::ostream& out_;
+  bool serverRegistered_ = false;
   THostDriver driver_;
   forms::TForm* frame_ = nullptr;
   void* library_ = nullptr;

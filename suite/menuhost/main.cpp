@@ -1,6 +1,6 @@
 // menuhost: the suite's menu for one report module.
 //   menuhost [--settings FILE] [--module NAME] [--script FILE|-] [--no-token]
-//            [--wide] [ARG1 ... ARG9]
+//            [--wide] [--server-db FILE] [ARG1 ... ARG9]
 // The load arguments come from the settings file, then from the command line
 // in their order. Without --script the module is loaded, shown and unloaded.
 #include <fstream>
@@ -15,7 +15,7 @@ namespace {
 
 int Usage() {
   std::cerr << "usage: menuhost [--settings FILE] [--module NAME] [--script FILE|-] "
-               "[--no-token] [--wide] [ARG1 ... ARG9]\n";
+               "[--no-token] [--wide] [--server-db FILE] [ARG1 ... ARG9]\n";
   return 64;
 }
 
@@ -40,6 +40,8 @@ int main(int argc, char** argv) {
         script = value();
       } else if (a == "--no-token") {
         settings.leaveToken = false;
+      } else if (a == "--server-db") {
+        settings.serverDatabase = value();
       } else if (a == "--wide") {
         settings.wide = true;
       } else if (a == "--help" || a == "-h") {

@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "platform/db/Connection.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Paths.h"
+#include "suite/setup/Installation.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+TEST(Installation, LaysDownWhatIsMissingOnlyOnce) {
+  zentest::TempDir dir;
+  setenv("ZEN_ROOT", dir.str().c_str(), 1);
+  EXPECT_EQ(suite::LayDownInstallation().size(), 3u);
+  // The programs find the pieces by their Windows paths, in any letter case.
+  EXPECT_EQ(rtl::TIniFile("C:\\ZENVAR\\version\\Help.ini").ReadString("AYUDAS", "NM", ""),
+            "c:\\Zenvar\\Ayuda\\ZNmTobrel.chm");
+  EXPECT_EQ(rtl::TIniFile(suite::kTextosIni).ReadString("VERSION", "MSSQL", ""), "2008");
+  const std::string db = rtl::MapPath(suite::kSuiteDatabase);
+  struct stat st;
+  ASSERT_EQ(stat(db.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 077, 0u);
+  db::TDbConnection conn("SQLite", db::TDbParams{{"DATABASE", db}});
+  EXPECT_GT(conn.Execute("SELECT COUNT(*) FROM GN_USUAR", {}).Rows[0][0].AsInt(), 0);
+
+  rtl::TIniFile(suite::kTextosIni).WriteString("GRILLA", "ColorFoco", "clRed");
+  EXPECT_TRUE(suite::LayDownInstallation().empty());
+  EXPECT_EQ(rtl::TIniFile(suite::kTextosIni).ReadString("GRILLA", "ColorFoco", ""), "clRed");
+  unsetenv("ZEN_ROOT");
+}
+
+}  // namespace
