@@ -97,7 +97,8 @@ TEST(DataPacket, EveryFieldTypeSurvivesAWriteAndARead) {
   }
   back->Next();
   for (const auto& c : cols) {
-    if (c.type != ftAutoInc) EXPECT_TRUE(back->FieldByName(c.name)->IsNull()) << c.name;
+    if (c.type == ftAutoInc) continue;
+    EXPECT_TRUE(back->FieldByName(c.name)->IsNull()) << c.name;
   }
   EXPECT_EQ(back->FieldByName("AI")->AsInteger(), 8);  // numbered on post, after the 7 given
 
