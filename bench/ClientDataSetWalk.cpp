@@ -1,0 +1,46 @@
+// Walks a client dataset of 100,000 rows with one calculated field and
+// reports rows per second: the reference figure for a report's data pass.
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "platform/data/ClientDataSet.h"
+
+using namespace data;
+
+int main(int argc, char** argv) {
+  const int rows = argc > 1 ? std::stoi(argv[1]) : 100000;
+  const int rounds = 5;
+  rtl::TComponent owner;
+  auto* ds = owner.Create<TClientDataSet>("CdsBench");
+  NewField<TIntegerField>(&owner, "CdsBenchCOD", ds, "COD_EMPL");
+  NewField<TStringField>(&owner, "CdsBenchNOM", ds, "NOM_EMPL", 40);
+  NewField<TFloatField>(&owner, "CdsBenchSAL", ds, "SAL_BASI");
+  auto* label = NewField<TStringField>(&owner, "CdsBenchDtf", ds, "DtfNombre", 60, fkCalculated);
+  ds->OnCalcFields = [&](TDataSet* d) {
+    label->SetAsString(d->FieldByName("COD_EMPL")->AsString() + " " + d->FieldByName("NOM_EMPL")->AsString());
+  };
+  ds->CreateDataSet();
+  ds->DisableControls();
+  for (int i = 0; i < rows; ++i) ds->AppendRecord({i, "EMPLEADO " + std::to_string(i), 1000.0 + i});
+  ds->EnableControls();
+
+  double best = 0;
+  size_t check = 0;
+  for (int r = 0; r < rounds; ++r) {
+    auto t0 = std::chrono::steady_clock::now();
+    ds->DisableControls();
+    int n = 0;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+      check += label->AsString().size();
+      ++n;
+    }
+    ds->EnableControls();
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double rate = n / s;
+    if (rate > best) best = rate;
+  }
+  std::printf("client dataset walk: %d rows, 1 calculated field: %.0f rows/s (best of %d; check %zu)\n",
+              rows, best, rounds, check);
+  return 0;
+}
