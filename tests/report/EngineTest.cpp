@@ -386,3 +386,31 @@ TEST(Engine, TallBandsSplitOrStopAtTheFooter) {
     }
   }
 }
+
+// Two master bands one after the other: the second walks its own dataset
+// once the first is done, and each counts its lines from 1.
+TEST(Engine, MasterBandsInSequenceEachCountTheirOwnLines) {
+  MemDataSet a("CdsRptErrores", {"TXT_ERRO"}, {R({{"TXT_ERRO", Variant("<b>E1</b> uno")}}),
+                                               R({{"TXT_ERRO", Variant("<b>E2</b> dos")}})});
+  MemDataSet b("QryGnDloge", {"TXT_ERRO"}, {R({{"TXT_ERRO", Variant("tres")}})});
+  TfrxReport r;
+  r.LoadFromText(Page(R"(
+    <masterdata name="MasterData1" height="12" dataset="CdsRptErrores" allowsplit="true" stretched="true">
+      <memo name="M1" left="0" top="0" width="300" height="12" html="true" text="[LINE] [CdsRptErrores.&quot;TXT_ERRO&quot;]">
+        <highlight condition="(&lt;LINE&gt; MOD 2)&lt;&gt;0" fill="15329769"/>
+      </memo>
+    </masterdata>
+    <masterdata name="MasterData2" height="12" dataset="QryGnDloge" allowsplit="true" stretched="true">
+      <memo name="M2" left="0" top="0" width="300" height="12" text="[LINE] [QryGnDloge.&quot;TXT_ERRO&quot;]">
+        <highlight condition="(&lt;LINE&gt; MOD 2)&lt;&gt;0" fill="15329769"/>
+      </memo>
+    </masterdata>)"));
+  r.AddDataSet(&a);
+  r.AddDataSet(&b);
+  ASSERT_TRUE(r.PrepareReport());
+  EXPECT_EQ(Lines(r, 0), (std::vector<std::string>{"HEADER p1", "1 E1 uno", "2 E2 dos", "1 tres", "FOOTER"}));
+  int grey = 0;
+  for (auto& it : r.PreparedPages().Page(0).Items)
+    if (auto* f = std::get_if<TfrxFillItem>(&it)) grey += f->Color == 15329769;
+  EXPECT_EQ(grey, 2);
+}
