@@ -336,7 +336,11 @@ rtl::TDateTime TDtmGnLibre::GetTiempoCronometro(uint8_t pByCronometro) {
 // --- rounding ------------------------------------------------------------------------
 
 long double TDtmGnLibre::RedondearFloat(long double pExNumero, int16_t pSmPotenciaDiez) {
-  long double p = std::pow(10.0L, static_cast<long double>(pSmPotenciaDiez));
+  // Ten to a negative power as one over the positive one: exact for the
+  // powers a caller passes, where a product of tenths would gather error.
+  long double p = 1;
+  for (int i = 0; i < std::abs(static_cast<int>(pSmPotenciaDiez)); ++i) p *= 10;
+  if (pSmPotenciaDiez < 0) p = 1 / p;
   long double q = pExNumero / p;
   // Halves go away from zero on either side of it.
   long double a = std::fabs(q);

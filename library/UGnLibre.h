@@ -8,6 +8,7 @@
 
 #include "platform/rtl/Component.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TextFile.h"
 #include "platform/rtl/Variant.h"
 
 /// Rounding mode of RedondearValor.
@@ -26,11 +27,16 @@ class TDtmGnLibre : public rtl::TDataModule {
 
   // --- components -----------------------------------------------------------
   // The stored components (geographic datasets, error list and report, the
-  // log queries and the connection DBGnLibre) and the text files gTxArcErro
-  // and gTxArcBand are added here with the error log and the flags.
+  // log queries and the connection DBGnLibre), the flags' query gQrTemporalB
+  // and the provider gDtsProvider are added here with the error log and the
+  // flags.
 
   // --- fields ---------------------------------------------------------------
   int16_t gSmCodigoEmpresa = 0;
+  /// The text log; its caller opens it.
+  rtl::TextFile gTxArcErro;
+  /// The flag file.
+  rtl::TextFile gTxArcBand;
   bool gBoBanderasAbierto = false;
   bool gBoIndErro = false;
   bool gBoArchivoAbierto = false;
