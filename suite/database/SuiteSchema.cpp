@@ -53,6 +53,9 @@ std::vector<TTableDef> BuildTables() {
                 Var("DIR_IPAD", 40), Date("FEC_INIC", true), Date("FEC_SALI")},
                {"RMT_SESI"}});
   t.push_back({"GN_PROGR", WithAudit({Fix("COD_PROG", 8, true), Var("NOM_PROG", 60)}), {"COD_PROG"}});
+  // The notes each user keeps on a program's form (the notes button).
+  t.push_back({"GN_NOTAS", WithAudit({Fix("COD_USUA", 8, true), Var("NOM_FORM", 60, true), Memo("TXT_NOTA")}),
+               {"COD_USUA", "NOM_FORM"}});
   // Error log, its header, the process register, flags and counters.
   {
     std::vector<TColumnDef> c;

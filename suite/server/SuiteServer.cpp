@@ -23,8 +23,9 @@ using rtl::Variant;
 
 namespace {
 
-// Tables no provider reads at all: the users' secrets and the sessions.
-const char* const kHiddenTables[] = {"GN_USUAR", "GN_SESIO"};
+// Tables no provider reads at all: the users' secrets, the sessions and the
+// users' own notes (read only through LeerNotas).
+const char* const kHiddenTables[] = {"GN_USUAR", "GN_SESIO", "GN_NOTAS"};
 
 // The only statements EjecutarSQL runs: the library's clean-up of a
 // session's log and process register. Compared with blanks collapsed and
@@ -272,6 +273,8 @@ Variant TServerSession::Invoke(const std::string& method, std::span<Variant* con
     if (rtl::SameText(method, "ActualizarSalidas")) return ActualizarSalidas(args);
     if (rtl::SameText(method, "EjecutarSQL")) return EjecutarSQL(args);
     if (rtl::SameText(method, "DiviPol")) return DiviPol(args);
+    if (rtl::SameText(method, "LeerNotas")) return LeerNotas(args);
+    if (rtl::SameText(method, "GrabarNotas")) return GrabarNotas(args);
     // The bridge chooses its server with it; the server itself has no choice to make.
     if (rtl::SameText(method, "Set_Appserver")) return Variant();
   } catch (const data::EOleError&) {
@@ -507,6 +510,51 @@ Variant TServerSession::DiviPol(std::span<Variant* const> args) {
   result = out;
   error = Variant(std::string());
   return Variant(int32_t{0});
+}
+
+std::pair<std::string, std::string> TServerSession::NotesKey(std::span<Variant* const> args, const State& s,
+                                                             const char* method) const {
+  const std::string form = rtl::Trim(rtl::VarToStr(Arg(args, 0, method)));
+  const std::string user = rtl::UpperCase(rtl::Trim(rtl::VarToStr(Arg(args, 1, method))));
+  // A session reads and writes only its own user's notes.
+  if (user != s.User) throw EOleException(std::string(method) + ": las notas son del usuario de la sesión");
+  if (form.empty()) throw EOleException(std::string(method) + ": falta el nombre de la forma");
+  return {form, user};
+}
+
+Variant TServerSession::LeerNotas(std::span<Variant* const> args) {
+  State s = RequireLogin("LeerNotas");
+  const auto [form, user] = NotesKey(args, s, "LeerNotas");
+  Variant& text = Arg(args, 2, "LeerNotas");
+  WriteLease w(*server_->pools_, server_->Config());
+  TDbResult r = (*w).Execute("SELECT TXT_NOTA FROM GN_NOTAS WHERE RTRIM(COD_USUA) = :U AND NOM_FORM = :F",
+                             {{"U", TDbValue(user)}, {"F", TDbValue(form)}});
+  text = Variant::FromOleStr(!r.Rows.empty() && !r.Rows[0][0].IsNull() ? r.Rows[0][0].AsText() : std::string());
+  return Variant();
+}
+
+Variant TServerSession::GrabarNotas(std::span<Variant* const> args) {
+  State s = RequireLogin("GrabarNotas");
+  const auto [form, user] = NotesKey(args, s, "GrabarNotas");
+  const std::string text = rtl::VarToStr(Arg(args, 2, "GrabarNotas"));
+  WriteLease w(*server_->pools_, server_->Config());
+  TDbConnection& c = *w;
+  c.StartTransaction();
+  try {
+    c.Execute("DELETE FROM GN_NOTAS WHERE RTRIM(COD_USUA) = :U AND NOM_FORM = :F",
+              {{"U", TDbValue(user)}, {"F", TDbValue(form)}});
+    if (!text.empty())
+      c.Execute(
+          "INSERT INTO GN_NOTAS (COD_USUA, NOM_FORM, TXT_NOTA, ACT_USUA, ACT_HORA, ACT_ESTA) "
+          "VALUES (:U, :F, :T, :U, :H, 'A')",
+          {{"U", TDbValue(user)}, {"F", TDbValue(form)}, {"T", TDbValue(text)},
+           {"H", TDbValue(db::TDbDateTime{rtl::Now()})}});
+    c.Commit();
+  } catch (...) {
+    c.Rollback();
+    throw;
+  }
+  return Variant();
 }
 
 data::TDataPacket TServerSession::GetRecords(const data::TProviderRequest& request) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <span>
 #include <string>
 #include <vector>
@@ -89,6 +90,11 @@ class TServerSession : public data::IAppServer {
   rtl::Variant ActualizarSalidas(std::span<rtl::Variant* const> args);
   rtl::Variant EjecutarSQL(std::span<rtl::Variant* const> args);
   rtl::Variant DiviPol(std::span<rtl::Variant* const> args);
+  rtl::Variant LeerNotas(std::span<rtl::Variant* const> args);
+  rtl::Variant GrabarNotas(std::span<rtl::Variant* const> args);
+  /// The form and user of a notes call; the user must be the session's.
+  std::pair<std::string, std::string> NotesKey(std::span<rtl::Variant* const> args, const State& s,
+                                               const char* method) const;
   State RequireLogin(const std::string& what) const;
 
   std::shared_ptr<TSuiteServer> server_;

@@ -2,6 +2,7 @@
 // reaches it: a YDCOMConnection to the local bridge and YClientDataSets.
 #include <gtest/gtest.h>
 
+#include "package/TZNotas.h"
 #include "package/YClientDataSet.h"
 #include "package/YDCOMConnection.h"
 #include "platform/rtl/Classes.h"
@@ -390,6 +391,35 @@ TEST_P(AppServerWriteTest, EjecutarSQLRunsTheLibrarysCleanUpBoundInOrder) {
   auto s = direct->Execute("SELECT FEC_SALI FROM GN_SESIO WHERE RMT_SESI = :S", {{"S", db::TDbValue(r[12].AsInteger())}});
   ASSERT_EQ(s.Rows.size(), 1u);
   EXPECT_FALSE(s.Rows[0][0].IsNull());
+}
+
+TEST_P(AppServerWriteTest, NotesAreTheSessionUsersOwnPerForm) {
+  rtl::TComponent owner;
+  auto* notas = owner.Create<pkg::TZNotas>("NotasZenvar");
+  notas->SetServidor(conn_.get());
+  notas->Forma = "FrmNmTobrel";
+  notas->CodUsuario = sample::kUserQuery;
+  EXPECT_THROW(notas->ExistenNotas(), EOleException) << "before the login";
+  ASSERT_EQ(Login(sample::kUserQuery, "C"), 2);
+  EXPECT_FALSE(notas->ExistenNotas());
+  notas->GrabarNotas("revisar la cadena 17, 'urgente'");
+  EXPECT_TRUE(notas->ExistenNotas());
+  EXPECT_EQ(notas->LeerNotas(), "revisar la cadena 17, 'urgente'");
+  notas->Forma = "OtraForma";
+  EXPECT_FALSE(notas->ExistenNotas());
+
+  // Another user's notes are neither read nor written, nor reached through a provider.
+  notas->CodUsuario = sample::kUserAudit;
+  EXPECT_THROW(notas->ExistenNotas(), EOleException);
+  EXPECT_THROW(notas->GrabarNotas("x"), EOleException);
+  auto q = Query("DtsPTemporal", "SELECT * FROM GN_NOTAS");
+  q->Open();
+  EXPECT_EQ(q->RecordCount(), 0);
+
+  notas->CodUsuario = sample::kUserQuery;
+  notas->Forma = "FrmNmTobrel";
+  notas->GrabarNotas("");
+  EXPECT_FALSE(notas->ExistenNotas());
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, AppServerWriteTest, ::testing::Values("SQLite", "PG"),
