@@ -23,7 +23,8 @@ class TfrxPreviewForm : public forms::TDialog {
   unsigned BorderIcons = biSystemMenu | biMinimize | biMaximize;
 
   std::string Kind() const override { return "ReportPreview"; }
-  /// The caption, the number of pages, then the first page as text.
+  /// The caption, the number of pages, the buttons the report's preview
+  /// options give (print, export, close), then the first page as text.
   std::vector<std::string> Describe() const override;
   /// A user who closes the window at once.
   int AnswerDefault() override;
@@ -33,6 +34,8 @@ class TfrxPreviewForm : public forms::TDialog {
   const TfrxPreparedPage& Page(int index) const;
   /// The page as plain text, one line per text row (see RenderPageText).
   std::string PageText(int index) const;
+  /// The commands below raise EReportError when the report's preview
+  /// options leave their button out.
   /// The print command: all pages to the report's printer. Without a printer
   /// the user is told why (an error message) and false is returned.
   bool Print();

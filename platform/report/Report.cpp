@@ -199,6 +199,13 @@ TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report) : report_(report) {}
 
 std::vector<std::string> TfrxPreviewForm::Describe() const {
   std::vector<std::string> lines{Caption, std::to_string(PageCount()) + (PageCount() == 1 ? " page" : " pages")};
+  unsigned b = report_.PreviewOptions.Buttons;
+  std::string buttons;
+  if (b & pbPrint) buttons += "[Print] ";
+  if (b & pbExport) buttons += "[Export] ";
+  if (!(b & pbNoClose)) buttons += "[Close]";
+  if (!buttons.empty() && buttons.back() == ' ') buttons.pop_back();
+  lines.push_back(buttons);
   if (PageCount() > 0)
     for (auto& line : RenderPageText(report_.PreparedPages(), 0))
       if (!line.empty()) lines.push_back(line);
@@ -222,6 +229,7 @@ std::string TfrxPreviewForm::PageText(int index) const {
 }
 
 bool TfrxPreviewForm::Print() {
+  if (!(report_.PreviewOptions.Buttons & pbPrint)) throw EReportError("the preview has no print button");
   try {
     report_.Print();
   } catch (const EPrinterError& e) {
@@ -238,6 +246,7 @@ std::vector<TfrxCustomExportFilter*> TfrxPreviewForm::ExportFilters() const {
 
 bool TfrxPreviewForm::Export(TfrxCustomExportFilter* filter) {
   if (!filter) throw EReportError("no export filter given");
+  if (!(report_.PreviewOptions.Buttons & pbExport)) throw EReportError("the preview has no export button");
   if (PageCount() == 0) return false;
   if (filter->ShowDialog) {
     forms::TSaveDialog dlg(nullptr);

@@ -58,7 +58,8 @@ TEST(Preview, ShowReportRunsThePreviewEventAndTheDriverModally) {
   EXPECT_EQ(events, (std::vector<std::string>{"preview", "shown Título de la aplicación", "returned"}));
   ASSERT_EQ(ui.History().size(), 1u);
   EXPECT_EQ(ui.History()[0].kind, "ReportPreview");
-  EXPECT_EQ(ui.History()[0].lines, (std::vector<std::string>{"Título de la aplicación", "3 pages", "fila 1 de 1"}));
+  EXPECT_EQ(ui.History()[0].lines, (std::vector<std::string>{"Título de la aplicación", "3 pages", "[Print] [Export] [Close]",
+                                                                   "fila 1 de 1"}));
   EXPECT_EQ(r.PreviewForm(), nullptr);
   EXPECT_TRUE(std::filesystem::exists(dir.file("from-preview.pdf")));
 
@@ -67,6 +68,16 @@ TEST(Preview, ShowReportRunsThePreviewEventAndTheDriverModally) {
   EXPECT_EQ(r.PreparedPages().Count(), 3);
   r.PrepareReport(false);
   EXPECT_EQ(r.PreparedPages().Count(), 6);
+
+  // A preview without print and export buttons offers neither command.
+  r.PreviewOptions.Buttons = pbZoom;
+  ui.Then([&](forms::TDialog& d) {
+    EXPECT_EQ(d.Describe()[2], "[Close]");
+    EXPECT_THROW(AsPreview(d).Print(), EReportError);
+    EXPECT_THROW(AsPreview(d).Export(&pdf), EReportError);
+    return forms::mrClose;
+  });
+  r.ShowPreparedReport();
 }
 
 TEST(Preview, ADefaultUserClosesThePreviewAtOnce) {
