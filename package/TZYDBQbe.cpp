@@ -1,6 +1,7 @@
 #include "package/TZYDBQbe.h"
 
 #include <cmath>
+#include <map>
 
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/SysUtils.h"
@@ -65,6 +66,65 @@ size_t FindOrderBy(const std::string& text) {
   size_t by = text.find_first_not_of(" \t\r\n", at + 5);
   if (by == std::string::npos || FindWord(text.substr(by), "by", false) != 0) return std::string::npos;
   return at;
+}
+
+// Splits `text` at the commas outside quotes and parentheses.
+std::vector<std::string> SplitTopLevel(const std::string& text) {
+  std::vector<std::string> parts(1);
+  char quote = 0;
+  int depth = 0;
+  for (char c : text) {
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && depth > 0) {
+      --depth;
+    } else if (c == ',' && depth == 0) {
+      parts.emplace_back();
+      continue;
+    }
+    parts.back() += c;
+  }
+  return parts;
+}
+
+// The columns a statement's select list names plainly, by the name the
+// result gives them (upper case): "A.COD_EMPL" under COD_EMPL, "B.NOM_EMPL N"
+// or "B.NOM_EMPL AS N" under N. A field whose name is not unique across the
+// joined tables must be written with its qualifier in a condition.
+std::map<std::string, std::string> SelectedColumns(const std::string& text) {
+  std::map<std::string, std::string> out;
+  const size_t select = FindWord(text, "select", false);
+  if (select == std::string::npos) return out;
+  const size_t start = select + 6;
+  const size_t from = FindWord(text.substr(start), "from", false);
+  std::string list = text.substr(start, from == std::string::npos ? std::string::npos : from);
+  for (const char* word : {"distinct", "all"}) {
+    const size_t first = list.find_first_not_of(" \t\r\n");
+    if (first != std::string::npos && FindWord(list, word, false) == first)
+      list = list.substr(first + std::string(word).size());
+  }
+  for (const std::string& raw : SplitTopLevel(list)) {
+    std::vector<std::string> words;
+    std::string w;
+    for (char c : raw + " ") {
+      if (static_cast<unsigned char>(c) <= ' ') {
+        if (!w.empty()) words.push_back(w);
+        w.clear();
+      } else {
+        w += c;
+      }
+    }
+    if (words.size() == 3 && rtl::SameText(words[1], "AS")) words.erase(words.begin() + 1);
+    if (words.empty() || words.size() > 2 || !IsPlainName(words[0])) continue;
+    std::string name = words.size() == 2 ? words[1] : words[0].substr(words[0].rfind('.') + 1);
+    if (!IsPlainName(name) || name.find('.') != std::string::npos) continue;
+    out.emplace(rtl::UpperCase(name), words[0]);
+  }
+  return out;
 }
 
 bool IsStringType(data::TFieldType t) {
@@ -187,6 +247,7 @@ TZYDBQbe::~TZYDBQbe() = default;
 void TZYDBQbe::SetDataset(data::TCustomClientDataSet* dataSet) {
   dataSet_ = dataSet;
   baseText_ = dataSet ? dataSet->CommandText() : std::string();
+  selectColumns_ = SelectedColumns(baseText_);
   lastConditions_.clear();
   lastOrders_.clear();
 }
@@ -218,7 +279,11 @@ const data::TField* TZYDBQbe::CampoOfrecido(const std::string& name) const {
 }
 
 std::string TZYDBQbe::NombreSQL(const data::TField* f) const {
-  const std::string name = f->Origin.empty() ? f->FieldName : f->Origin;
+  std::string name = f->Origin;
+  if (name.empty()) {
+    auto it = selectColumns_.find(rtl::UpperCase(f->FieldName));
+    name = it != selectColumns_.end() ? it->second : f->FieldName;
+  }
   return CamposEnMayusculas ? rtl::UpperCase(name) : name;
 }
 

@@ -6,6 +6,7 @@
 // typed literals the button has checked and quoted, so nothing the user types
 // can change what the statement does.
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,7 @@ class TZYDBQbe : public forms::TSpeedButton {
 
   rtl::TComponentRef<data::TCustomClientDataSet> dataSet_;
   std::string baseText_;
+  std::map<std::string, std::string> selectColumns_;  // result name -> column as the select list names it
   bool auditoria_ = false;
   std::string zquery_;
   rtl::TStringList excluir_;

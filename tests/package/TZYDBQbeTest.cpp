@@ -201,6 +201,27 @@ TEST_F(QbeFixture, OnlyTheDatasetsOwnFieldsLessTheExcludedOnesAreOffered) {
   EXPECT_EQ(Where({{"NOM_EMPL", Op::Distinto, "x"}}), " where (E.NOM_EMPL <> 'x')");
 }
 
+TEST_F(QbeFixture, JoinedColumnsKeepTheQualifierOfTheSelectList) {
+  // As the employee selection's text: one column name in several tables.
+  q->SetCommandText(
+      "SELECT DISTINCT A.COD_EMPL, B.NOM_EMPL nombre, A.IND_ACTI AS IND_ACTI, (A.X + 1) FEC_INGR, COD_EMPR\r\n"
+      "FROM NM_ENCAR A, BI_EMPLE B\r\nWHERE B.COD_EMPL = A.COD_EMPL");
+  qbe->SetDataset(q);
+  const std::string text = qbe->ArmarTexto(
+      {{"COD_EMPL", Op::Igual, "5"}, {"IND_ACTI", Op::Igual, "S"}, {"FEC_INGR", Op::EsNulo, ""},
+       {"COD_EMPR", Op::Igual, "1"}},
+      {{"NOM_EMPL", true}});
+  EXPECT_EQ(text.substr(text.find("WHERE")),
+            "WHERE B.COD_EMPL = A.COD_EMPL AND (A.COD_EMPL = 5) AND (A.IND_ACTI = 'S') AND (FEC_INGR IS NULL) AND "
+            "(COD_EMPR = 1) order by NOM_EMPL asc");
+  // Without a select list to read, the names stay as the fields give them.
+  for (const char* odd : {"", "SELECT", "select , , from", "EXEC algo"}) {
+    q->SetCommandText(odd);
+    qbe->SetDataset(q);
+    EXPECT_NO_THROW(qbe->ArmarTexto({{"COD_EMPL", Op::Igual, "5"}}, {})) << odd;
+  }
+}
+
 TEST_F(QbeFixture, StoredWhereAndOrderingAndTheExtraCondition) {
   q->SetCommandText("select * from NM_CENCA c WHERE c.COD_EMPR = :P order by SEC_CADE");
   qbe->SetDataset(q);
