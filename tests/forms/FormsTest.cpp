@@ -298,3 +298,18 @@ TEST_F(FormsTest, ScreenCursorsRegisteredAndRemoved) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormsTest, HelpRequestsGoToTheDriverWithTheFileAndContext) {
+  Application()->HelpFile = "nomina.hlp";
+  EXPECT_TRUE(Application()->HelpContext(1200));
+  driver.ThenResult(0);  // the help system could not show it
+  EXPECT_FALSE(Application()->HelpCommand(HELP_CONTEXT, 7));
+  ASSERT_EQ(driver.History().size(), 2u);
+  EXPECT_EQ(driver.History()[0].kind, "Help");
+  EXPECT_EQ(driver.History()[0].lines, (std::vector<std::string>{"Help", "nomina.hlp", "1 1200"}));
+  Application()->HelpFile.clear();
+}
+
+}  // namespace
