@@ -5,6 +5,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Menus.h"
 #include "platform/forms/StdCtrls.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace forms {
 
@@ -107,6 +108,9 @@ TCustomForm::~TCustomForm() {
 void TCustomForm::AfterConstruction() {
   if (created_) return;
   created_ = true;
+  // Other units' descriptions may name this form's components (a data module
+  // made first whose queries use the form's connection).
+  rtl::GlobalFixupReferences();
   for (rtl::TComponent* c : ComponentList()) c->Loaded();
   Loaded();
   if (OnCreate) Application()->Dispatch([this] { OnCreate(this); }, this);
@@ -336,6 +340,20 @@ TCustomForm* TScreen::Forms(int index) const {
     throw rtl::EListError("List index out of bounds (" + std::to_string(index) + ")");
   return forms_[static_cast<size_t>(index)];
 }
+
+namespace {
+[[maybe_unused]] const bool formsFindable = [] {
+  rtl::RegisterFindGlobalComponent([](const std::string& name) -> rtl::TComponent* {
+    if (name.empty()) return nullptr;
+    for (int i = 0; i < Screen()->FormCount(); ++i) {
+      TCustomForm* f = Screen()->Forms(i);
+      if (rtl::SameText(f->Name(), name)) return f;
+    }
+    return nullptr;
+  });
+  return true;
+}();
+}  // namespace
 
 TScreen* Screen() {
   static TScreen* screen = new TScreen();  // forms outlive every static that could free it

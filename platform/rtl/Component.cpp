@@ -38,6 +38,7 @@ TComponent::~TComponent() {
     delete c;  // the child removes itself from components_
   }
   if (owner_) owner_->RemoveComponent(this);
+  RemoveGlobalFixups(this);
 }
 
 void TComponent::SetName(const std::string& name) {
@@ -99,5 +100,82 @@ void TComponent::RemoveFreeNotification(TComponent* target) {
 }
 
 void TComponent::Notification(TComponent*, TOperation) {}
+
+namespace {
+struct Fixup {
+  const TComponent* Instance;
+  std::string Reference;
+  std::function<void(TComponent*)> Apply;
+};
+struct GlobalNames {
+  std::vector<TFindGlobalComponent> Finders;
+  std::vector<Fixup> Pending;
+};
+GlobalNames& Globals() {
+  static GlobalNames* g = new GlobalNames();  // components outlive every static
+  return *g;
+}
+}  // namespace
+
+void RegisterFindGlobalComponent(TFindGlobalComponent finder) {
+  if (finder) Globals().Finders.push_back(std::move(finder));
+}
+
+TComponent* FindGlobalComponent(const std::string& name) {
+  for (const auto& f : Globals().Finders)
+    if (TComponent* c = f(name)) return c;
+  return nullptr;
+}
+
+TComponent* ResolveGlobalReference(const std::string& reference) {
+  size_t dot = reference.find('.');
+  TComponent* c = FindGlobalComponent(reference.substr(0, dot));
+  while (c && dot != std::string::npos) {
+    size_t next = reference.find('.', dot + 1);
+    c = c->FindComponent(reference.substr(dot + 1, next == std::string::npos ? next : next - dot - 1));
+    dot = next;
+  }
+  return c;
+}
+
+void AddGlobalFixup(TComponent* instance, const std::string& reference,
+                    std::function<void(TComponent*)> apply) {
+  if (TComponent* target = ResolveGlobalReference(reference)) {
+    apply(target);
+    return;
+  }
+  Globals().Pending.push_back({instance, reference, std::move(apply)});
+}
+
+void GlobalFixupReferences() {
+  auto& pending = Globals().Pending;
+  // An apply may add or drop fixups: take each one out before running it.
+  for (size_t i = 0; i < pending.size();) {
+    TComponent* target = ResolveGlobalReference(pending[i].Reference);
+    if (!target) {
+      ++i;
+      continue;
+    }
+    auto apply = std::move(pending[i].Apply);
+    pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+    apply(target);
+    i = 0;
+  }
+}
+
+int PendingGlobalFixups(const TComponent* instance) {
+  int n = 0;
+  for (const auto& f : Globals().Pending)
+    if (!instance || f.Instance == instance) ++n;
+  return n;
+}
+
+void RemoveGlobalFixups(const TComponent* instance) {
+  auto& pending = Globals().Pending;
+  if (pending.empty()) return;
+  pending.erase(std::remove_if(pending.begin(), pending.end(),
+                               [instance](const Fixup& f) { return f.Instance == instance; }),
+                pending.end());
+}
 
 }  // namespace rtl

@@ -126,6 +126,29 @@ class TComponentRef {
   std::unique_ptr<Watcher> watcher_;
 };
 
+/// References from one unit's stored description to a component of another
+/// unit's root ("FrmNmTobrel.DCOMCnction"), which may be created later: a data
+/// module made before the form whose connection its queries use.
+using TFindGlobalComponent = std::function<TComponent*(const std::string& name)>;
+/// Adds a way of finding roots (forms, data modules) by name; the form
+/// library registers its forms.
+void RegisterFindGlobalComponent(TFindGlobalComponent finder);
+/// The root named `name` (letter case ignored); null when none is found.
+TComponent* FindGlobalComponent(const std::string& name);
+/// The component a reference names: "Root" or "Root.Child.Grandchild".
+TComponent* ResolveGlobalReference(const std::string& reference);
+/// Runs `apply` with the component `reference` names: now, when it can be
+/// found, otherwise at the first GlobalFixupReferences that finds it. The
+/// fixup is dropped when `instance` is destroyed first.
+void AddGlobalFixup(TComponent* instance, const std::string& reference,
+                    std::function<void(TComponent*)> apply);
+/// Resolves every pending fixup whose component can now be found; forms call
+/// it once their description is built.
+void GlobalFixupReferences();
+/// Pending fixups of `instance` (all instances when null).
+int PendingGlobalFixups(const TComponent* instance = nullptr);
+void RemoveGlobalFixups(const TComponent* instance);
+
 /// A component that owns the non-visual components of a unit.
 class TDataModule : public TComponent {
  public:

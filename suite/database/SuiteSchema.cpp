@@ -195,8 +195,11 @@ std::string TypeText(const TColumnDef& c, const std::string& dialect) {
     case T::LargeInt: return "BIGINT";
     case T::Float: return "DOUBLE PRECISION";
     case T::DateTime: return "TIMESTAMP";
-    case T::FixedChar: return "CHAR(" + std::to_string(c.Size) + ")";
-    case T::String: return "VARCHAR(" + std::to_string(c.Size) + ")";
+    // The suite's server databases compare text without its trailing blanks,
+    // and the report queries send fixed-width values as they read them,
+    // blank-padded: SQLite must compare them the same way.
+    case T::FixedChar: return "CHAR(" + std::to_string(c.Size) + ")" + (dialect == "SQLite" ? " COLLATE RTRIM" : "");
+    case T::String: return "VARCHAR(" + std::to_string(c.Size) + ")" + (dialect == "SQLite" ? " COLLATE RTRIM" : "");
     case T::Memo: return "TEXT";
     case T::Blob: return dialect == "PG" ? "BYTEA" : "BLOB";
     case T::Boolean: return "BOOLEAN";

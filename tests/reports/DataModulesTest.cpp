@@ -1,0 +1,332 @@
+// The two data modules as their descriptions build them: components and
+// their order, providers, parameters, fields, bindings, and the connection
+// taken from the report form once it exists.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "package/YDCOMConnection.h"
+#include "platform/forms/Forms.h"
+#include "reports/DNmReporte.h"
+#include "reports/DNmTobrel.h"
+
+using data::TField;
+
+namespace {
+
+std::vector<std::string> ComponentNames(const rtl::TComponent& m, bool fields) {
+  std::vector<std::string> out;
+  for (rtl::TComponent* c : m.ComponentList())
+    if ((dynamic_cast<TField*>(c) != nullptr) == fields) out.push_back(c->Name());
+  return out;
+}
+
+std::vector<pkg::YClientDataSet*> Queries(const rtl::TComponent& m) {
+  std::vector<pkg::YClientDataSet*> out;
+  for (rtl::TComponent* c : m.ComponentList())
+    if (auto* q = dynamic_cast<pkg::YClientDataSet*>(c)) out.push_back(q);
+  return out;
+}
+
+// A stand-in for the report form: what the data modules need of it is its
+// name and its connection.
+class TFormaConConexion : public forms::TForm {
+ public:
+  explicit TFormaConConexion(rtl::TComponent* owner) : forms::TForm(owner) {
+    SetName("FrmNmTobrel");
+    DCOMCnction = Create<pkg::YDCOMConnection>("DCOMCnction");
+  }
+  pkg::YDCOMConnection* DCOMCnction;
+};
+
+}  // namespace
+
+TEST(DtmNmTobrel, BuildsItsComponentsInTheStoredOrder) {
+  TDtmNmTobrel m(nullptr);
+  EXPECT_EQ(ComponentNames(m, false),
+            (std::vector<std::string>{"QryNmCenca", "QryBiEmple", "QryNmContr", "QryNmEncar", "QryGnNivel",
+                                      "QryGnAnive", "QryCabNmCenca", "QryNmEncarReem", "QryAcPlant", "frxRNmTobrel",
+                                      "frxDBQryGnEmpre", "frxDBQryNmCenca", "QryGnEmpre", "frxDBQryCabNmCenca",
+                                      "frxDBQryNmContr", "frxDBQryNmEncarReem", "QryNmContr2", "frxDBQryNmContr2",
+                                      "frxDBQryAcPlant", "frxDBQryNmEncar", "frxPDFExport1", "QryNmEncar2",
+                                      "QryBiEmple2", "QryBiCargo", "QryNmHenca", "QryNmEncarD"}));
+  // Every field is published under its query's name and its own.
+  for (pkg::YClientDataSet* q : Queries(m))
+    for (TField* f : q->Fields()) {
+      EXPECT_EQ(f->Name(), q->Name() + f->FieldName);
+      EXPECT_EQ(f->Owner(), &m) << f->Name();
+    }
+  EXPECT_EQ(m.QryNmCencaSEC_CADE->DataSet(), m.QryNmCenca);
+  EXPECT_EQ(m.QryNmEncarDFEC_RESO->DataSet(), m.QryNmEncarD);
+}
+
+TEST(DtmNmTobrel, QueriesNameTheirProvidersAndDeclareTheirParameters) {
+  TDtmNmTobrel m(nullptr);
+  struct Case {
+    pkg::YClientDataSet* q;
+    const char* provider;
+    std::vector<std::pair<std::string, data::TFieldType>> params;
+  };
+  using namespace data;
+  const Case cases[] = {
+      {m.QryNmCenca, "DtsPNmCenca", {}},
+      {m.QryCabNmCenca, "DtsPCabNmCenca", {{"P_COD_EMPR", ftSmallint}, {"P_SEC_CADE", ftFloat}}},
+      {m.QryNmContr, "DtsPNmContr", {{"P_COD_EMPR", ftSmallint}, {"P_COD_EMPL", ftFloat}, {"P_NRO_CONT", ftString}}},
+      {m.QryNmContr2, "DtsPNmContr", {{"P_COD_EMPR", ftSmallint}, {"P_COD_EMPL", ftFloat}, {"P_NRO_CONT", ftString}}},
+      {m.QryNmEncarReem,
+       "DtsPNmEncarReem",
+       {{"P_COD_EMPR", ftSmallint}, {"P_COD_EMRE", ftFloat}, {"P_NRO_CONR", ftString}}},
+      {m.QryAcPlant,
+       "DtsPAcPlant",
+       {{"P_COD_EMPR", ftSmallint}, {"P_RMT_PLAN", ftInteger}, {"P_COD_EMPL", ftFloat}, {"P_COD_CARG", ftString}}},
+      {m.QryNmEncar, "DtsPNmEncar", {{"P_COD_EMPR", ftSmallint}, {"P_COD_EMPL", ftFloat}, {"P_NRO_CONT", ftString}}},
+      {m.QryBiEmple, "DtsPBiEmple", {{"P_COD_EMPR", ftSmallint}, {"P_COD_EMPL", ftFloat}}},
+      {m.QryBiEmple2, "DtsPBiEmple2", {{"P_COD_EMPR", ftSmallint}, {"P_COD_EMPL", ftFloat}}},
+      {m.QryGnNivel,
+       "DtsPGnNivel",
+       {{"P_COD_EMPR", ftSmallint},
+        {"P_COD_ARBO", ftSmallint},
+        {"P_IDE_ARBO", ftString},
+        {"P_NUM_NIVE", ftSmallint},
+        {"P_COD_NIVE", ftSmallint}}},
+      {m.QryGnAnive, "DtsPGnAnive", {{"P_COD_EMPR", ftSmallint}, {"P_RMT_ANIV", ftInteger}}},
+      {m.QryGnEmpre, "DtsGnEmpre", {{"PSM_COD_EMPR", ftSmallint}}},
+      {m.QryBiCargo, "DtsPBiCargo", {{"P_COD_EMPR", ftSmallint}, {"P_COD_CARG", ftString}}},
+      {m.QryNmEncar2, "DtsPNmEncar2", {{"P_COD_EMPR", ftSmallint}}},
+      {m.QryNmHenca, "DtsPNmHenca", {{"P_COD_EMPR", ftSmallint}, {"P_COD_EMPL", ftFloat}}},
+      {m.QryNmEncarD, "DtsPNmEncarD", {{"P_COD_EMPR", ftSmallint}, {"P_COD_EMPL", ftFloat}}},
+  };
+  EXPECT_EQ(std::size(cases), Queries(m).size());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.q->Name());
+    EXPECT_EQ(c.q->ProviderName, c.provider);
+    EXPECT_EQ(c.q->Company, 0);
+    EXPECT_FALSE(c.q->YAuditFields);
+    std::vector<std::pair<std::string, data::TFieldType>> got;
+    for (int i = 0; i < c.q->Params().Count(); ++i) {
+      got.emplace_back(c.q->Params()[i].Name, c.q->Params()[i].DataType);
+      EXPECT_EQ(c.q->Params()[i].ParamType, data::ptInput);
+    }
+    EXPECT_EQ(got, c.params);
+  }
+  // The company record is the provider's own query.
+  EXPECT_EQ(m.QryGnEmpre->CommandText(), "");
+}
+
+TEST(DtmNmTobrel, CommandTextsEndEveryLineWithCrLfAndMirrorTheSqlList) {
+  TDtmNmTobrel m(nullptr);
+  for (pkg::YClientDataSet* q : Queries(m)) {
+    if (q == m.QryGnEmpre) continue;
+    SCOPED_TRACE(q->Name());
+    std::string text = q->CommandText();
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    EXPECT_EQ(q->SQL().Count(), static_cast<int>(std::count(text.begin(), text.end(), '\n')));
+  }
+  // Lines that start with blanks or a tab keep them; the history texts end with an empty line.
+  EXPECT_EQ(m.QryNmEncar2->SQL()[2].substr(0, 4), "\t   ");
+  EXPECT_EQ(m.QryBiCargo->SQL()[2], "  AND COD_CARG = :P_COD_CARG");
+  EXPECT_EQ(m.QryNmEncarD->SQL()[0].substr(0, 17), " SELECT DISTINCT ");
+  EXPECT_EQ(m.QryNmHenca->SQL()[m.QryNmHenca->SQL().Count() - 1], "");
+  EXPECT_EQ(m.QryNmCenca->CommandText(),
+            "SELECT SEC_CADE, FEC_INIC, FEC_FINA, IND_ACTI, \r\nCOD_EMOC, NRO_CTOC,\r\n"
+            "COD_EMPL, NRO_CONT, COD_EMRE, NRO_CONR, RMT_PLAR, \r\nSUE_BASR, COD_CARR\r\nFROM NM_CENCA\r\n");
+}
+
+TEST(DtmNmTobrel, FieldsCarryTheStoredKindsLabelsAndFlags) {
+  TDtmNmTobrel m(nullptr);
+  // What the grid, the look-ups and the layouts rely on.
+  EXPECT_TRUE(m.QryNmCencaSUE_BASR->Currency);
+  EXPECT_FALSE(m.QryNmEncarReemCON_FI1R->Currency);
+  EXPECT_TRUE(m.QryNmEncarReemSUE_BASR->Currency);
+  EXPECT_EQ(m.QryNmCencaCOD_EMRE->DisplayLabel, "Identificación (a quien reemplaza)");
+  EXPECT_EQ(m.QryNmCencaNRO_CONT->DataType(), data::ftFixedChar);
+  EXPECT_EQ(m.QryNmCencaNRO_CONT->Size, 12);
+  EXPECT_EQ(m.QryNmEncar2NOM_EMPL->DataType(), data::ftString);
+  EXPECT_EQ(m.QryNmEncar2NOM_EMPL->Size, 40);
+  EXPECT_EQ(m.QryGnEmpreBMP_REPO->DataType(), data::ftBlob);
+
+  // Calculated fields: only the look-up names, of their sizes.
+  struct Calc {
+    pkg::YClientDataSet* q;
+    std::vector<std::pair<std::string, int>> fields;
+  };
+  const Calc calcs[] = {
+      {m.QryNmCenca, {{"DtfApeEmpleado", 40}, {"DtfNmbEmpleado", 25}, {"DtfNmbEmplOrig", 25}, {"DtfApeEmplOrig", 40}}},
+      {m.QryCabNmCenca, {{"DtfApeEmplOrig", 40}, {"DtfNmbEmplOrig", 25}}},
+      {m.QryNmContr, {{"DtfNmbRegional", 90}, {"DtfNmbDependencia", 90}}},
+      {m.QryNmContr2, {{"DtfNmbRegional", 90}, {"DtfNmbDependencia", 90}}},
+      {m.QryAcPlant, {{"DtfNmbDependencia", 90}, {"DtfNmbRegional", 90}}},
+  };
+  size_t withCalc = 0;
+  for (pkg::YClientDataSet* q : Queries(m)) {
+    std::vector<std::pair<std::string, int>> got;
+    for (TField* f : q->Fields())
+      if (f->Calculated()) {
+        got.emplace_back(f->FieldName, f->Size);
+        EXPECT_EQ(f->DataType(), data::ftString);
+      }
+    if (got.empty()) continue;
+    ++withCalc;
+    bool found = false;
+    for (const Calc& c : calcs)
+      if (c.q == q) {
+        EXPECT_EQ(got, c.fields) << q->Name();
+        found = true;
+      }
+    EXPECT_TRUE(found) << q->Name() << " has calculated fields";
+  }
+  EXPECT_EQ(withCalc, std::size(calcs));
+
+  // Required fields of the selection, and the key of the history rows.
+  std::vector<std::string> required;
+  for (TField* f : m.QryNmEncar2->Fields())
+    if (f->Required) required.push_back(f->FieldName);
+  EXPECT_EQ(required, (std::vector<std::string>{"COD_EMPR", "TIP_ENCA", "NRO_CONT", "COD_EMPL", "SUE_BASI"}));
+  for (auto* q : {m.QryNmHenca, m.QryNmEncarD}) {
+    std::vector<std::string> keys;
+    for (TField* f : q->Fields()) {
+      EXPECT_EQ(f->Origin, f->FieldName);
+      if (f->ProviderFlags & data::pfInKey) {
+        keys.push_back(f->FieldName);
+        EXPECT_TRUE(f->Required) << f->Name();
+      }
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"RMT_PLAN", "TIP_ENCA", "COD_EMRE", "COD_EMPL", "NRO_CONT", "RMT_PLAR"}));
+  }
+  EXPECT_FALSE(m.QryNmHencaFEC_INIC->Required);
+  EXPECT_TRUE(m.QryNmEncarDFEC_INIC->Required);
+  EXPECT_TRUE(m.QryNmEncarDFEC_FINA->Required);
+}
+
+TEST(DtmNmTobrel, BindsItsHandlersAndTheReportSettings) {
+  TDtmNmTobrel m(nullptr);
+  EXPECT_TRUE(m.QryNmCenca->AfterOpen && m.QryNmCenca->AfterClose && m.QryNmCenca->AfterScroll &&
+              m.QryNmCenca->OnReconcileError && m.QryNmCenca->OnCalcFields);
+  for (auto* q : {m.QryCabNmCenca, m.QryNmContr, m.QryNmContr2, m.QryAcPlant, m.QryNmEncar2})
+    EXPECT_TRUE(q->OnCalcFields) << q->Name();
+  for (auto* q : {m.QryBiEmple, m.QryGnNivel, m.QryGnAnive, m.QryNmEncar, m.QryNmEncarReem, m.QryGnEmpre})
+    EXPECT_FALSE(q->OnCalcFields || q->AfterScroll || q->AfterOpen) << q->Name();
+
+  const report::TfrxReport& r = *m.frxRNmTobrel;
+  EXPECT_TRUE(r.OnGetValue);
+  EXPECT_EQ(r.Version, "5.6.1");
+  EXPECT_EQ(r.PrintOptions.Printer, "Por defecto");
+  EXPECT_TRUE(r.PreviewOptions.Modal);
+  EXPECT_FALSE(r.PreviewOptions.Buttons & report::pbNoClose);
+  std::vector<std::string> vars;
+  for (const auto& v : r.Variables.Items()) vars.push_back(v.Name);
+  EXPECT_EQ(vars, (std::vector<std::string>{" Globales", "gStCodUsua", "gStDateFormat", "gStNomProg", " Reporte",
+                                            "gSmCodEmpr"}));
+  // Each query the layout names goes through an adapter of its own name.
+  std::vector<std::string> adapters;
+  for (report::TfrxDataSet* d : r.DataSets()) {
+    auto* a = dynamic_cast<report::TfrxDBDataset*>(d);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->DataSet(), nullptr);
+    EXPECT_EQ(a->DataSet()->Name(), a->UserName);
+    EXPECT_FALSE(a->CloseDataSource);
+    adapters.push_back(a->UserName);
+  }
+  EXPECT_EQ(adapters, (std::vector<std::string>{"QryAcPlant", "QryCabNmCenca", "QryGnEmpre", "QryNmCenca",
+                                                "QryNmContr", "QryNmContr2", "QryNmEncar", "QryNmEncarReem"}));
+  EXPECT_EQ(m.frxPDFExport1->Author, "FastReport");
+  EXPECT_EQ(m.frxPDFExport1->Quality, 95);
+  EXPECT_FALSE(m.frxPDFExport1->OverwritePrompt);
+}
+
+TEST(DtmNmTobrel, QueriesTakeTheReportFormsConnectionOnceTheFormExists) {
+  auto m = std::make_unique<TDtmNmTobrel>(nullptr);
+  for (pkg::YClientDataSet* q : Queries(*m)) EXPECT_EQ(q->RemoteServer(), nullptr);
+  EXPECT_EQ(rtl::PendingGlobalFixups(), static_cast<int>(Queries(*m).size()));
+
+  auto* form = forms::CreateForm<TFormaConConexion>(nullptr);
+  for (pkg::YClientDataSet* q : Queries(*m)) EXPECT_EQ(q->RemoteServer(), form->DCOMCnction) << q->Name();
+  EXPECT_EQ(rtl::PendingGlobalFixups(), 0);
+
+  // A module made while the form exists takes the connection at once.
+  TDtmNmTobrel second(nullptr);
+  EXPECT_EQ(second.QryNmEncar2->RemoteServer(), form->DCOMCnction);
+
+  delete form;
+  for (pkg::YClientDataSet* q : Queries(*m)) EXPECT_EQ(q->RemoteServer(), nullptr);
+  m.reset();
+  // A module freed before any form leaves nothing pending.
+  { TDtmNmTobrel gone(nullptr); }
+  EXPECT_EQ(rtl::PendingGlobalFixups(), 0);
+}
+
+TEST(DtmNmTobrel, UnitGlobalIsClearedWhenTheModuleIsFreed) {
+  DtmNmTobrel = new TDtmNmTobrel(nullptr);
+  delete DtmNmTobrel;
+  EXPECT_EQ(DtmNmTobrel, nullptr);
+  DtmReporte = new TDtmReporte(nullptr);
+  delete DtmReporte;
+  EXPECT_EQ(DtmReporte, nullptr);
+}
+
+TEST(DtmReporte, InMemoryTablesAreOpenEmptyAndRefuseRowsWithoutRequiredValues) {
+  TDtmReporte m(nullptr);
+  EXPECT_EQ(ComponentNames(m, false), (std::vector<std::string>{"frxRCadeEmpl", "frxDBQryGnEmpre", "frxDBCdsNmEncar",
+                                                                "frxDBCdsDetalle", "frxPDFExport1", "CdsNmEncar",
+                                                                "CdsDetalle", "QryNmEncarD", "QryNmHenca"}));
+  for (data::TClientDataSet* t : {m.CdsNmEncar, m.CdsDetalle}) {
+    EXPECT_TRUE(t->Active()) << t->Name();
+    EXPECT_EQ(t->RecordCount(), 0);
+  }
+  std::vector<std::string> names, labels;
+  for (TField* f : m.CdsNmEncar->Fields()) {
+    names.push_back(f->FieldName);
+    labels.push_back(f->DisplayLabel);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"TIP_ENCA", "POR_ENCA", "COD_EMPL", "NRO_CONT", "APE_EMPL", "NOM_EMPL",
+                                             "COD_CARG", "NOM_CARG", "SUE_BASI", "COD_EMPR"}));
+  EXPECT_EQ(labels, (std::vector<std::string>{"TIPO ENCARGO", "PORCENTAJE", "IDENTIFICACIÓN", "NUMERO CONTRATO", "",
+                                              "", "CARGO", "", "SUELDO BÁSICO", ""}));
+  EXPECT_EQ(m.CdsDetalle->FieldCount(), 14);
+
+  m.CdsNmEncar->Append();
+  m.CdsNmEncarTIP_ENCA->SetAsString("E");
+  m.CdsNmEncarCOD_EMPL->SetAsFloat(52);
+  m.CdsNmEncarNRO_CONT->SetAsString("C01");
+  m.CdsNmEncarSUE_BASI->SetAsFloat(1000);
+  EXPECT_THROW(m.CdsNmEncar->Post(), rtl::EDatabaseError);  // no company
+  m.CdsNmEncarCOD_EMPR->SetAsInteger(1);
+  m.CdsNmEncar->Post();
+  EXPECT_EQ(m.CdsNmEncarNRO_CONT->AsString().size(), 12u) << "fixed width, blank-padded";
+  EXPECT_EQ(m.CdsNmEncar->RecordCount(), 1);
+}
+
+TEST(DtmReporte, EveryRunsModuleGetsANameOfItsOwnAndTheGivenConnection) {
+  TDtmNmTobrel owner(nullptr);
+  auto* a = new TDtmReporte(&owner);
+  auto* b = new TDtmReporte(&owner);
+  EXPECT_EQ(a->Name(), "DtmReporte");
+  EXPECT_EQ(b->Name(), "DtmReporte_1");
+
+  pkg::YDCOMConnection conn(nullptr);
+  b->ConectarBase(&conn);
+  EXPECT_EQ(b->QryNmEncarD->RemoteServer(), &conn);
+  EXPECT_EQ(b->QryNmHenca->RemoteServer(), &conn);
+  EXPECT_EQ(a->QryNmHenca->RemoteServer(), nullptr);
+  // Neither names a provider: nothing in the module opens them.
+  EXPECT_EQ(b->QryNmEncarD->ProviderName, "");
+  EXPECT_NE(b->QryNmEncarD->CommandText().find("AND A.NRO_CONT = :P_NRO_CONT"), std::string::npos);
+  EXPECT_EQ(b->QryNmEncarD->CommandText().find("DISTINCT"), std::string::npos);
+}
+
+TEST(DtmReporte, AnswersOnlyTheTwoReportVariablesByTheirExactNames) {
+  TDtmReporte m(nullptr);
+  m.gStUsuar = "ADMIN";
+  struct Case {
+    const char* name;
+    const char* expected;
+  };
+  const Case cases[] = {{"gStCodUsua", "ADMIN"}, {"gStNomProg", "ZNmTobrel"}, {"gstcodusua", "kept"},
+                        {"GSTNOMPROG", "kept"},  {"gStDateFormat", "kept"}};
+  for (const Case& c : cases) {
+    rtl::Variant v(std::string("kept"));
+    m.frxRCadeEmpl->OnGetValue(c.name, v);
+    EXPECT_EQ(v.AsString(), c.expected) << c.name;
+  }
+}
