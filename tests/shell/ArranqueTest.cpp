@@ -17,29 +17,7 @@ namespace sample = suite::sample;
 
 namespace {
 
-class Arranque : public zentest::ServerFixture {
- protected:
-  /// Creates the form as the load call does: creating it shows it, and
-  /// showing it runs the start-up.
-  std::unique_ptr<TfrmFormaReporte> Mostrar(const std::string& titulo = "Reporte cadena de encargos") {
-    auto f = std::make_unique<TfrmFormaReporte>(nullptr);
-    f->NotasZenvar->TituloForma = titulo;
-    f->AfterConstruction();
-    return f;
-  }
-
-  /// The error dialogs of the error library, by the kind they were given.
-  static std::vector<std::string> Errores(const TScriptedDriver& d) {
-    std::vector<std::string> out;
-    for (const auto& s : d.History())
-      if (s.kind == "ErrorDialog") {
-        std::string text;
-        for (const auto& l : s.lines) text += l + "\n";
-        out.push_back(text);
-      }
-    return out;
-  }
-};
+using Arranque = zentest::ServerFixture;
 
 TEST_F(Arranque, CompleteStartUpThroughTheBridge) {
   Arrancar();

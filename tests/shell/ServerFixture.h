@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/data/AppServer.h"
+#include "platform/forms/UIDriver.h"
 #include "platform/rtl/SysUtils.h"
 #include "shell/CNmTobrel.h"
 #include "suite/params/ZOpParams.h"
@@ -30,25 +31,36 @@ struct Llamada {
 
 class Espia : public data::IAppServer {
  public:
-  Espia(std::shared_ptr<data::IAppServer> inner, std::string donde, std::vector<Llamada>& log,
-        const int& recorte)
-      : inner_(std::move(inner)), donde_(std::move(donde)), log_(log), recorte_(recorte) {}
+  /// What the spies share: the calls, the provider requests, how to trim
+  /// the login's result, and whether the line to the server is cut.
+  struct Estado {
+    std::vector<Llamada> llamadas;
+    std::vector<data::TProviderRequest> pedidos;
+    int recorte = -1;  ///< the login result's highest index, when trimmed
+    bool cortado = false;
+  };
+
+  Espia(std::shared_ptr<data::IAppServer> inner, std::string donde, Estado& estado)
+      : inner_(std::move(inner)), donde_(std::move(donde)), estado_(estado) {}
   rtl::Variant Invoke(const std::string& method, std::span<rtl::Variant* const> args) override {
-    log_.push_back({donde_, method, args.empty() || !args[0] ? rtl::Variant() : *args[0]});
+    if (estado_.cortado) throw data::EOleSysError("The RPC server is unavailable");
+    estado_.llamadas.push_back({donde_, method, args.empty() || !args[0] ? rtl::Variant() : *args[0]});
     rtl::Variant r = inner_->Invoke(method, args);
-    if (recorte_ >= 0 && rtl::SameText(method, "ProgramLogin") && args.size() > 1 && args[1]->IsArray())
-      args[1]->ArrayRedim(recorte_);
+    if (estado_.recorte >= 0 && rtl::SameText(method, "ProgramLogin") && args.size() > 1 &&
+        args[1]->IsArray())
+      args[1]->ArrayRedim(estado_.recorte);
     return r;
   }
   data::TDataPacket GetRecords(const data::TProviderRequest& request) override {
+    if (estado_.cortado) throw data::EOleSysError("The RPC server is unavailable");
+    if (donde_ == "server") estado_.pedidos.push_back(request);
     return inner_->GetRecords(request);
   }
 
  private:
   std::shared_ptr<data::IAppServer> inner_;
   std::string donde_;
-  std::vector<Llamada>& log_;
-  const int& recorte_;
+  Estado& estado_;
 };
 
 class ServerFixture : public SessionFixture {
@@ -75,14 +87,14 @@ class ServerFixture : public SessionFixture {
     data::RegisterLocalServer(suite::kAppServerGuid, suite::kAppServerName,
                               [this, server](const data::TServerAddress&) {
                                 return std::make_shared<Espia>(server->NewSession(), "server",
-                                                               llamadas_, recorte_);
+                                                               espias_);
                               });
     data::RegisterLocalServer(suite::kBridgeGuid, suite::kBridgeName,
                               [this](const data::TServerAddress& a) {
                                 if (!rtl::SameText(a.PublicKeyToken, suite::kBridgePublicKeyToken))
                                   throw data::EOleSysError("Could not load the bridge");
                                 return std::make_shared<Espia>(std::make_shared<suite::TSuiteBridge>(),
-                                                               "bridge", llamadas_, recorte_);
+                                                               "bridge", espias_);
                               });
   }
 
@@ -101,17 +113,39 @@ class ServerFixture : public SessionFixture {
     rtl::SysFreeString(b);
   }
 
+  /// Creates the form as the load call does: creating it shows it, and
+  /// showing it runs the start-up.
+  std::unique_ptr<TfrmFormaReporte> Mostrar(const std::string& titulo = "Reporte cadena de encargos") {
+    auto f = std::make_unique<TfrmFormaReporte>(nullptr);
+    f->NotasZenvar->TituloForma = titulo;
+    f->AfterConstruction();
+    return f;
+  }
+
+  /// The dialogs of the error library, a text each.
+  static std::vector<std::string> Errores(const forms::TScriptedDriver& d) {
+    std::vector<std::string> out;
+    for (const auto& s : d.History())
+      if (s.kind == "ErrorDialog") {
+        std::string text;
+        for (const auto& l : s.lines) text += l + "\n";
+        out.push_back(text);
+      }
+    return out;
+  }
+
   int Contar(const std::string& metodo) const {
     int n = 0;
-    for (const Llamada& l : llamadas_) n += rtl::SameText(l.metodo, metodo) && l.donde == "server";
+    for (const Llamada& l : espias_.llamadas) n += rtl::SameText(l.metodo, metodo) && l.donde == "server";
     return n;
   }
 
   const suitetest::SampleDb* db_ = nullptr;
   suite::TServerConfig config_;
   std::shared_ptr<suite::TSuiteServer> server_;
-  std::vector<Llamada> llamadas_;
-  int recorte_ = -1;  ///< the login result's highest index, when trimmed
+  Espia::Estado espias_;
+  std::vector<Llamada>& llamadas_ = espias_.llamadas;
+  int& recorte_ = espias_.recorte;
 };
 
 }  // namespace zentest
