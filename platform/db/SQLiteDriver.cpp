@@ -155,8 +155,16 @@ struct Guard {
   std::vector<std::string> tables;  // upper-case names
 };
 
-// Guarded tables of the main schema are read only from inside a view.
+// Guarded tables of the main schema are read only from inside a view. A
+// guarded connection attaches no other database (SQLite counts ATTACH as a
+// statement that reads, and an attached copy of the file would have no
+// guard), changes no setting and opens no transaction of its own.
 int Authorizer(void* user, int action, const char* table, const char*, const char* dbName, const char* view) {
+  switch (action) {
+    case SQLITE_ATTACH: case SQLITE_DETACH: case SQLITE_PRAGMA: case SQLITE_TRANSACTION: case SQLITE_SAVEPOINT:
+      return SQLITE_DENY;
+    default: break;
+  }
   if (action != SQLITE_READ || view != nullptr || !table || !dbName || std::strcmp(dbName, "main") != 0)
     return SQLITE_OK;
   auto* sv = static_cast<Guard*>(user);

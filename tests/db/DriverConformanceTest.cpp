@@ -245,6 +245,9 @@ TEST_P(DriverTest, GuardedTablesAreReadOnlyThroughViews) {
   TDbResult r = conn->Execute("SELECT N FROM V_G");
   ASSERT_EQ(r.Rows.size(), 1u);
   EXPECT_EQ(r.Rows[0][0].AsInt(), 20);
+  // Nor through another name for the same file, or by changing the connection.
+  for (const char* sql : {"ATTACH DATABASE ':memory:' AS other", "PRAGMA query_only = 0", "BEGIN"})
+    EXPECT_THROW(conn->Execute(sql), EDbError) << sql;
 }
 
 }  // namespace

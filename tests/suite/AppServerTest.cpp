@@ -257,6 +257,8 @@ TEST_P(AppServerTest, RowsAreThoseOfTheSessionsCompany) {
   // The tables behind the views cannot be named directly where the database can refuse it.
   if (std::string(GetParam()) == "SQLite") {
     EXPECT_THROW(Query("DtsPTemporal", "SELECT COUNT(*) FROM main.NM_CENCA")->Open(), EDBClient);
+    EXPECT_THROW(Query("DtsPTemporal", "ATTACH DATABASE '" + db_->Params.Get("DATABASE") + "' AS copia")->Open(),
+                 EDBClient);
   }
   // The users' secrets are never read through a provider.
   auto users = Query("DtsPTemporal", "SELECT CLA_USUA FROM GN_USUAR");
