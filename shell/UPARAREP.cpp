@@ -794,9 +794,12 @@ void TfrmFormaReporte::InicializarQBE() {
 void TfrmFormaReporte::AbrirGrilla() {
   if (data::TDataSet* ds = DBGFrm->DataSet()) {
     if (!ds->Active()) ds->Open();
+    // A report's main query need not carry the audit columns (the chain
+    // query does not): the audit user then sees those it has, instead of a
+    // start-up cut short by a missing field.
     if (gBoAuditoria)
       for (const char* nombre : {"act_usua", "act_hora", "act_esta"})
-        DBGFrm->Columns().Add()->SetField(ds->FieldByName(nombre));
+        if (data::TField* campo = ds->FindField(nombre)) DBGFrm->Columns().Add()->SetField(campo);
   }
   CursorPorDefecto();
 }

@@ -263,14 +263,18 @@ TEST_F(FormaReporte, GridGetsTheAuditColumnsOnlyForAuditUsers) {
       EXPECT_EQ(f->DBGFrm->Columns()[3]->Field(), ds->FieldByName("act_esta"));
     }
   }
-  // An audit user's grid over a dataset without the audit fields.
+  // An audit user's grid over a dataset with only some of the audit fields
+  // shows those it has.
   auto f = NuevaForma();
   auto* ds = f->Create<data::TClientDataSet>("Datos");
   ds->FieldDefs().Add("COD_EMPL", data::ftInteger);
+  ds->FieldDefs().Add("act_hora", data::ftDateTime);
   ds->CreateDataSet();
   f->DtsFrm->SetDataSet(ds);
   gBoAuditoria = true;
-  EXPECT_THROW(f->AbrirGrilla(), rtl::EDatabaseError);
+  EXPECT_NO_THROW(f->AbrirGrilla());
+  ASSERT_EQ(f->DBGFrm->Columns().Count(), 1);
+  EXPECT_EQ(f->DBGFrm->Columns()[0]->Field(), ds->FieldByName("act_hora"));
 }
 
 }  // namespace
