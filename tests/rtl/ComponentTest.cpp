@@ -42,3 +42,32 @@ TEST(Component, ReferenceIsClearedWhenTargetDies) {
   { TComponentRef<Probe> shortLived(second); }
   delete second;
 }
+
+TEST(Component, GlobalReferencesAreFixedUpWhenTheirRootAppearsAndDroppedWithTheirHolder) {
+  // Finders stay registered for the process: this one reads a list that lives as long.
+  static std::vector<TComponent*> roots;
+  RegisterFindGlobalComponent([](const std::string& name) -> TComponent* {
+    for (TComponent* r : roots)
+      if (r->Name() == name) return r;
+    return nullptr;
+  });
+  TComponent holder;
+  auto goner = std::make_unique<TComponent>();
+  TComponent* got = nullptr;
+  AddGlobalFixup(&holder, "FrmLater.Panel.Conexion", [&got](TComponent* c) { got = c; });
+  AddGlobalFixup(goner.get(), "FrmLater.Panel.Conexion", [](TComponent*) { FAIL() << "its holder is gone"; });
+  EXPECT_EQ(PendingGlobalFixups(&holder), 1);
+  goner.reset();
+
+  TComponent form;
+  form.SetName("FrmLater");
+  auto* conexion = form.Create<TComponent>("Panel")->Create<TComponent>("conexion");
+  GlobalFixupReferences();
+  EXPECT_EQ(got, nullptr) << "the root is not findable yet";
+  roots.push_back(&form);
+  GlobalFixupReferences();
+  EXPECT_EQ(got, conexion) << "names are matched without regard to case";
+  EXPECT_EQ(PendingGlobalFixups(), 0);
+  EXPECT_EQ(ResolveGlobalReference("FrmLater.Nada"), nullptr);
+  roots.clear();
+}
