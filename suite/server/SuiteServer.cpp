@@ -86,7 +86,8 @@ struct ReadConn {
 
 std::unique_ptr<ReadConn> OpenReadConn(const TServerConfig& cfg) {
   auto rc = std::make_unique<ReadConn>();
-  rc->Conn = std::make_unique<TDbConnection>(cfg.DriverId, cfg.Params);
+  rc->Conn = std::make_unique<TDbConnection>(cfg.DriverId, cfg.ReadParams.Items().empty() ? cfg.Params
+                                                                                         : cfg.ReadParams);
   TDbConnection& c = *rc->Conn;
   const bool pg = SchemaDialect(cfg.DriverId) == "PG";
   std::string base = "main.";
@@ -112,8 +113,13 @@ std::unique_ptr<ReadConn> OpenReadConn(const TServerConfig& cfg) {
       bool hidden = false;
       for (const char* h : kHiddenTables) hidden = hidden || rtl::SameText(h, t.Name);
       if (hidden) {
-        // Shadowed by an empty view where the driver cannot refuse the table.
-        c.ExecuteDirect("CREATE TEMP VIEW " + t.Name + " AS SELECT * FROM " + base + t.Name + " WHERE 1 = 0");
+        // Shadowed by an empty view where the driver cannot refuse the table;
+        // a role that may not read it needs no shadow.
+        try {
+          c.ExecuteDirect("CREATE TEMP VIEW " + t.Name + " AS SELECT * FROM " + base + t.Name + " WHERE 1 = 0");
+        } catch (const db::EDbError&) {
+          if (!pg) throw;
+        }
         guarded.push_back(t.Name);
       }
       continue;

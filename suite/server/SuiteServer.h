@@ -25,6 +25,11 @@ inline constexpr const char* kBridgeName = "ZNmTobrelBD.ZNmTobrel";
 struct TServerConfig {
   std::string DriverId = "SQLite";
   db::TDbParams Params;        ///< the suite database's connection parameters
+  /// The providers' connections; empty: Params. On PostgreSQL the views
+  /// that keep a session to its company cover the names a statement leaves
+  /// unqualified; give here a role that may not read GN_USUAR, GN_SESIO and
+  /// GN_NOTAS, so that no statement reaches them by any name.
+  db::TDbParams ReadParams;
   std::string EngineName;      ///< login result 0; empty: from the driver ("SQLite", "PG")
   std::string DatabaseName;    ///< login result 1; empty: the DATABASE parameter
   std::string ServerName;      ///< login result 2; empty: the SERVER parameter or this computer

@@ -1,5 +1,7 @@
 // The application server over the sample database, reached as the module
 // reaches it: a YDCOMConnection to the local bridge and YClientDataSets.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "package/TZNotas.h"
@@ -426,5 +428,57 @@ TEST_P(AppServerWriteTest, NotesAreTheSessionUsersOwnPerForm) {
 
 INSTANTIATE_TEST_SUITE_P(Databases, AppServerWriteTest, ::testing::Values("SQLite", "PG"),
                          [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
+
+namespace {
+
+// On PostgreSQL a reading role without rights on the hidden tables keeps
+// them out of reach by any name.
+TEST(AppServerPg, AReadingRoleKeepsHiddenTablesOutOfReachByAnyName) {
+  suitetest::SampleDb db = suitetest::FreshSampleDb("PG");
+  if (!db.Available()) GTEST_SKIP() << db.Why;
+  const std::string schema = db.Params.Get("SCHEMA");
+  const std::string role = "zr_" + std::to_string(getpid());
+  auto admin = db.Connect();
+  admin->ExecuteDirect("DROP ROLE IF EXISTS " + role);
+  admin->ExecuteDirect("CREATE ROLE " + role + " LOGIN PASSWORD 'lector-de-prueba'");
+  admin->ExecuteDirect("GRANT USAGE ON SCHEMA " + schema + " TO " + role);
+  admin->ExecuteDirect("GRANT SELECT ON ALL TABLES IN SCHEMA " + schema + " TO " + role);
+  admin->ExecuteDirect("REVOKE SELECT ON " + schema + ".gn_usuar, " + schema + ".gn_sesio, " + schema +
+                       ".gn_notas FROM " + role);
+  {
+    suite::TServerConfig cfg;
+    cfg.DriverId = "PG";
+    cfg.Params = db.Params;
+    cfg.ReadParams = db.Params;
+    cfg.ReadParams.Set("USER_NAME", role);
+    cfg.ReadParams.Set("PASSWORD", "lector-de-prueba");
+    auto server = suite::TSuiteServer::Create(cfg);
+    suite::RegisterSuiteClasses(server);
+    pkg::YDCOMConnection conn;
+    conn.ServerGUID = conn.ServerGuidNet = suite::kBridgeGuid;
+    conn.ServerName = conn.ServerNameNet = suite::kBridgeName;
+    conn.ServerPublicT = suite::kBridgePublicKeyToken;
+    Variant params = LoginParams(sample::kUserAudit, "A"), result = Variant::CreateArray(0, -1), message("");
+    ASSERT_EQ(conn.AppServer().Call("ProgramLogin", params, result, message).AsInteger(), 2);
+    auto open = [&](const std::string& text) {
+      pkg::YClientDataSet q;
+      q.SetRemoteServer(&conn);
+      q.ProviderName = "DtsPTemporal";
+      q.SetCommandText(text);
+      q.Open();
+      return q.RecordCount();
+    };
+    EXPECT_EQ(open("select * from gn_paise"), 4);
+    for (const std::string& text :
+         {std::string("SELECT CLA_USUA FROM GN_USUAR"), "SELECT CLA_USUA FROM " + schema + ".gn_usuar",
+          "SELECT query_to_xml('select cla_usua from " + schema + ".gn_usuar', true, false, '')"})
+      EXPECT_THROW(open(text), EDBClient) << text;
+    suite::UnregisterSuiteClasses();
+  }
+  admin->ExecuteDirect("DROP OWNED BY " + role);
+  admin->ExecuteDirect("DROP ROLE " + role);
+}
 
 }  // namespace
