@@ -714,6 +714,7 @@ void TfrmFormaReporte::PrepararComponentes() {
   TBitmap glifo;
   auto aplicar = [&](rtl::TComponent* c, const char* recurso, bool hover) {
     auto* boton = dynamic_cast<TSpeedButton*>(c);
+    if (!boton) return;
     glifo.LoadFromResourceName(HInstance(), recurso);
     boton->NumGlyphs = 2;
     boton->Glyph() = glifo;

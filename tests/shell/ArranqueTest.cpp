@@ -22,7 +22,9 @@ using Arranque = zentest::ServerFixture;
 TEST_F(Arranque, CompleteStartUpThroughTheBridge) {
   Arrancar();
   DejarToken("menu-token");
-  Cargar(sample::kUserQuery, "1CNNNNS");
+  // The permission rule reads the server's user type at the place of the
+  // letter in the host's.
+  Cargar(sample::kUserQuery, "1C");
   TScriptedDriver driver;
   auto f = Mostrar();
 

@@ -197,6 +197,42 @@ TEST_F(Sesion, AboutBoxShowsTheSessionsIdentity) {
   EXPECT_EQ(pkg::FrmGnAcerc.get(), nullptr) << "each box is freed when it closes";
 }
 
+TEST_F(Sesion, NotesIconFollowsTheNotesKeptByTheServer) {
+  const forms::TBitmap sinNotas = f_->NotasZenvar->Glyph();
+  f_->NotasZenvar->GrabarNotas("revisar la cadena 12");
+  f_->NotasZenvarClick(f_->NotasZenvar);
+  EXPECT_FALSE(f_->NotasZenvar->Glyph().Empty());
+  EXPECT_NE(f_->NotasZenvar->Glyph(), sinNotas);
+  EXPECT_EQ(f_->NotasZenvar->NumGlyphs, 2) << "the count set before stays";
+  f_->NotasZenvar->GrabarNotas("");
+  f_->NotasZenvarClick(f_->NotasZenvar);
+  EXPECT_EQ(f_->NotasZenvar->Glyph(), sinNotas);
+}
+
+TEST_F(Sesion, QbeMenuItemPressesTheSelectionButton) {
+  TScriptedDriver driver;
+  driver.ThenResult(mrCancel);
+  auto datos = std::make_unique<pkg::YClientDataSet>(nullptr);
+  data::NewField<data::TIntegerField>(datos.get(), "", datos.get(), "COD_EMPL");
+  f_->DBQbe1->SetDataset(datos.get());
+  EXPECT_TRUE(f_->IsShortCut(ShortCut('Q', ssCtrl)));
+  ASSERT_EQ(driver.History().size(), 1u);
+  EXPECT_EQ(driver.History()[0].kind, "QbeSelection");
+  f_->DBQbe1->SetDataset(nullptr);
+}
+
+TEST_F(Sesion, ShowingAgainRunsTheWholeStartUpAgain) {
+  const int logins = Contar("ProgramLogin");
+  const int32_t sesion = gInSesion;
+  f_->Hide();
+  TScriptedDriver driver;
+  f_->Show();
+  EXPECT_TRUE(driver.History().empty()) << driver.Transcript();
+  EXPECT_EQ(Contar("ProgramLogin"), logins + 1);
+  EXPECT_NE(gInSesion, sesion) << "a new session";
+  EXPECT_EQ(f_->Exportar1->Count(), 7) << "two more run-time items each time";
+}
+
 TEST_F(Sesion, RemoteFunctionGoesThroughTheFormsConnection) {
   rtl::OleVariant salida("viejo");
   std::string error = "viejo";

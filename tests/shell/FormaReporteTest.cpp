@@ -52,6 +52,62 @@ TEST_F(FormaReporte, DescriptionBuildsTheStoredDesign) {
   EXPECT_EQ(f->QryGnUempr->ProviderName, "DtsPGnUempr");
 }
 
+TEST_F(FormaReporte, SessionParametersFromTheLoadValues) {
+  struct Case {
+    const char* tipo;
+    const char* empresa;
+    const char* letra;
+    int16_t pos;
+  } cases[] = {
+      {"12D5C", "12D5", "C", 5},  // a C anywhere wins over a D before it
+      {"3DA", "3", "D", 2},
+      {"10A", "10", "A", 3},
+      {"C", "", "C", 1},
+  };
+  auto f = NuevaForma();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tipo);
+    gStTipoUsuario = c.tipo;
+    f->CargarParametrosSesion();
+    EXPECT_EQ(gStCodEmpresa, c.empresa);
+    EXPECT_EQ(gStEmpresaInicial, c.empresa);
+    EXPECT_EQ(gStLetraTipo, c.letra);
+    EXPECT_EQ(gSmPosTipo, c.pos);
+  }
+  gStTipoUsuario = "12345";
+  try {
+    f->CargarParametrosSesion();
+    ADD_FAILURE() << "no type letter";
+  } catch (const rtl::Exception& e) {
+    EXPECT_EQ(e.Message, "Tipo de Usuario Invalido");
+  }
+
+  // Empty load values leave the user and the second login value empty.
+  gStCodUsuario = "VIEJO";
+  gStDatoLogin2 = "viejo";
+  gStParamUsuario.clear();
+  gStParamLogin2.clear();
+  gStTipoUsuario.clear();
+  f->CargarParametrosSesion();
+  EXPECT_EQ(gStCodUsuario, "");
+  EXPECT_EQ(gStDatoLogin2, "");
+  EXPECT_EQ(f->pnlUsuario->Caption(), "");
+
+  // DCOM goes to the named computer; anything else to the bridge here.
+  gStServidorApp = "APPSRV";
+  gStServerGuid = "{dcom}";
+  gStServerGuidNet = "{bridge}";
+  gStServerPublicT = "token";
+  for (const char* protocolo : {"DCOM", "dcom"}) {
+    gStProtocolo = protocolo;
+    f->CargarParametrosSesion();
+    const bool dcom = gStProtocolo == "DCOM";
+    EXPECT_EQ(f->DCOMCnction->ComputerName, dcom ? "APPSRV" : "") << protocolo;
+    EXPECT_EQ(f->DCOMCnction->ServerGUID, dcom ? "{dcom}" : "{bridge}") << protocolo;
+    EXPECT_EQ(f->DCOMCnction->ServerPublicT, dcom ? "" : "token") << protocolo;
+  }
+}
+
 TEST_F(FormaReporte, PermissionRuleOnTheUserType) {
   struct Case {
     const char* tipo;
