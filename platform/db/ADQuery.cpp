@@ -292,13 +292,16 @@ void TADQuery::ApplyOne(Change& c, int64_t& newId) {
   std::string sql;
   if (c.What == Kind::Insert) {
     std::string cols, vals;
+    // A field without a value is left out, so that the database's default
+    // (or its own numbering) applies, the same on every database.
     for (TField* f : fields) {
-      if (!(f->ProviderFlags & data::pfInUpdate) || GeneratedByDatabase(f)) continue;
+      if (!(f->ProviderFlags & data::pfInUpdate) || GeneratedByDatabase(f) || rtl::VarIsClear(current(f)))
+        continue;
       cols += (cols.empty() ? "" : ", ") + f->FieldName;
       vals += (vals.empty() ? "" : ", ") + param(current(f), f);
     }
-    if (cols.empty()) data::DatabaseError("No field of " + table + " to insert", this);
-    sql = "INSERT INTO " + table + " (" + cols + ") VALUES (" + vals + ")";
+    sql = cols.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
+                       : "INSERT INTO " + table + " (" + cols + ") VALUES (" + vals + ")";
   } else if (c.What == Kind::Modify) {
     std::string set;
     for (TField* f : fields) {

@@ -189,6 +189,24 @@ TEST_P(QueryTest, CachedRowsAreAppliedAndTheDatabaseNumbersThem) {
   q->Cancel();
 }
 
+TEST_P(QueryTest, RowsOfFieldsMadeFromTheColumnsLeaveDefaultsToTheDatabase) {
+  con->ExecSQL("CREATE TABLE T_DEF (ID " + ctx->AutoIncrement + ", EST CHAR(1) DEFAULT 'A' NOT NULL, TXT VARCHAR(9))");
+  TADQuery* q = NewQuery("QryDef", {"SELECT ID, EST, TXT FROM T_DEF WHERE 1 = 0"});
+  q->CachedUpdates = true;
+  q->Open();
+  q->AppendRecord({Variant(), Variant(), "uno"});
+  q->AppendRecord({});
+  EXPECT_EQ(q->ApplyUpdates(0), 0) << (q->UpdateErrors().empty() ? "" : q->UpdateErrors()[0]);
+  TADQuery* all = NewQuery("QryAll", {"SELECT ID, EST, TXT FROM T_DEF ORDER BY ID"});
+  all->Open();
+  ASSERT_EQ(all->RecordCount(), 2);
+  EXPECT_EQ(all->FieldByName("EST")->AsString(), "A");
+  EXPECT_EQ(all->FieldByName("TXT")->AsString(), "uno");
+  all->Next();
+  EXPECT_TRUE(all->FieldByName("TXT")->IsNull());
+  EXPECT_GT(all->FieldByName("ID")->AsInteger(), 0);
+}
+
 TEST_P(QueryTest, FailedChangesStayInTheLogAndAMaximumErrorCountUndoesTheBatch) {
   MakeLog();
   TADQuery* q = CachedLog();
