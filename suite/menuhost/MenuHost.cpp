@@ -378,9 +378,13 @@ std::vector<std::pair<std::string, std::string>> TMenuHost::State() const {
     if (c->Name().empty()) continue;
     if (auto* p = dynamic_cast<const forms::TCustomPanel*>(c)) {
       if (!p->Visible()) continue;
-      // The colour only where it is not the plain face of a panel (a lamp).
+      // A panel that only lays out others shows nothing to read; a lamp (a
+      // narrow panel) or a coloured one shows its colour.
+      const bool lamp = p->Width() > 0 && p->Width() <= 16;
+      const bool coloured = p->Color() != forms::clBtnFace;
+      if (p->Caption().empty() && !lamp && !coloured) continue;
       std::string text = "\"" + p->Caption() + "\"";
-      if (p->Color() != forms::clBtnFace) text += " " + forms::ColorToString(p->Color());
+      if (lamp || coloured) text += " " + forms::ColorToString(p->Color());
       state.emplace_back(c->Name(), text);
     } else if (auto* cb = dynamic_cast<const forms::TCustomComboBox*>(c)) {
       if (!cb->Visible()) continue;
@@ -400,7 +404,9 @@ std::vector<std::pair<std::string, std::string>> TMenuHost::State() const {
       std::string items;
       for (int i = 0; i < mm->Items()->Count(); ++i) {
         const forms::TMenuItem* it = mm->Items()->Items(i);
-        if (it->Visible) items += std::string(items.empty() ? "" : " | ") + Plain(it->Caption);
+        const std::string caption = rtl::Trim(Plain(it->Caption));
+        if (it->Visible && !caption.empty())
+          items += std::string(items.empty() ? "" : " | ") + caption;
       }
       state.emplace_back(c->Name(), items);
     }
