@@ -1,7 +1,14 @@
 #include "shell/CNmTobrel.h"
 
+#include <type_traits>
+
+#include "platform/forms/Forms.h"
+#include "platform/rtl/Component.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/SysUtils.h"
+#include "reports/DNmReporte.h"
+#include "reports/DNmTobrel.h"
+#include "reports/UNmTobrel.h"
 #include "shell/UPARAREP.h"
 
 void ExtraerCondicionAnd(std::string& filtro) {
@@ -82,6 +89,72 @@ void GuardarArgumentosCarga(const std::string (&args)[9]) {
 
 namespace {
 
+// The project unit's copy of the form: it follows the form's life, so that a
+// resize after the form is gone finds nothing rather than freed memory.
+rtl::TComponentRef<TFrmNmTobrel> gFrmNmTobrel;
+
+// The application's handlers as the host had them before the start-up bound
+// the form's; put back at the unload, so that no event reaches a freed form.
+struct THostEvents {
+  bool saved = false;
+  forms::TNotifyEvent onHint;
+  forms::TExceptionEvent onException;
+} gHostEvents;
+
+// Creates one of the module's objects, owned by the application object,
+// into its reference: the reference is set before the object's creation
+// handlers run (the form's show runs the start-up, which finds the module's
+// objects through their references) and cleared again when the constructor
+// fails.
+template <class T>
+void CrearEn(T*& reference) {
+  reference = nullptr;
+  try {
+    T* object = new T(forms::Application());
+    reference = object;
+    if constexpr (std::is_base_of_v<forms::TCustomForm, T>) {
+      object->AfterConstruction();
+    } else if (object->OnCreate) {
+      forms::Application()->Dispatch([object] { object->OnCreate(object); }, object);
+    }
+  } catch (...) {
+    reference = nullptr;
+    throw;
+  }
+}
+
+void CrearModulos() {
+  CrearEn(DtmNmTobrel);
+  CrearEn(DtmReporte);
+  CrearEn(FrmNmTobrel);
+}
+
+uint32_t CargarModulo(const std::string (&args)[9]) {
+  // A second load without an unload ends the first session before it
+  // starts another, so that no object of the first is left unreachable.
+  if (FrmNmTobrel || DtmReporte || DtmNmTobrel) ZOpUnLoadDll();
+  GuardarArgumentosCarga(args);
+  forms::TApplication* app = forms::Application();
+  gHostEvents = {true, app->OnHint, app->OnException};
+  CrearModulos();
+  gFrmNmTobrel = FrmNmTobrel;
+  return static_cast<uint32_t>(gFrmNmTobrel->Handle());
+}
+
+// Holds a reference to each counted string for the length of the call, as
+// the host's string type expects of a callee that takes strings by value.
+struct TCountedArgs {
+  rtl::PWideChar a, b;
+  TCountedArgs(rtl::PWideChar x, rtl::PWideChar y) : a(x), b(y) {
+    rtl::UStrAddRef(a);
+    rtl::UStrAddRef(b);
+  }
+  ~TCountedArgs() {
+    rtl::UStrRelease(b);
+    rtl::UStrRelease(a);
+  }
+};
+
 // Constant wide texts handed out by the W identity calls: one address each for
 // the life of the module.
 const std::u16string& WideConstant(const char* utf8) {
@@ -101,7 +174,67 @@ const rtl::WideChar* HandOut(const char* which, const rtl::WideChar** out) {
 
 }  // namespace
 
+TFrmNmTobrel* ModuleForm() { return gFrmNmTobrel.get(); }
+
 extern "C" {
+
+uint32_t ZOpLoadDll(rtl::BSTR a1, rtl::BSTR a2, rtl::BSTR a3, rtl::BSTR a4, rtl::BSTR a5,
+                    rtl::BSTR a6, rtl::BSTR a7, rtl::BSTR a8, rtl::BSTR a9) {
+  const std::string args[9] = {rtl::BstrToUtf8(a1), rtl::BstrToUtf8(a2), rtl::BstrToUtf8(a3),
+                               rtl::BstrToUtf8(a4), rtl::BstrToUtf8(a5), rtl::BstrToUtf8(a6),
+                               rtl::BstrToUtf8(a7), rtl::BstrToUtf8(a8), rtl::BstrToUtf8(a9)};
+  return CargarModulo(args);
+}
+
+uint32_t ZOpLoadDllW(const rtl::WideChar* a1, const rtl::WideChar* a2, const rtl::WideChar* a3,
+                     const rtl::WideChar* a4, const rtl::WideChar* a5, const rtl::WideChar* a6,
+                     const rtl::WideChar* a7, const rtl::WideChar* a8, const rtl::WideChar* a9) {
+  const std::string args[9] = {rtl::PWideToUtf8(a1), rtl::PWideToUtf8(a2), rtl::PWideToUtf8(a3),
+                               rtl::PWideToUtf8(a4), rtl::PWideToUtf8(a5), rtl::PWideToUtf8(a6),
+                               rtl::PWideToUtf8(a7), rtl::PWideToUtf8(a8), rtl::PWideToUtf8(a9)};
+  return CargarModulo(args);
+}
+
+void ZOpUnLoadDll() {
+  if (FrmNmTobrel) {
+    TFrmNmTobrel* form = FrmNmTobrel;
+    // The close handler talks to the server; what it raises is shown as any
+    // error of the form is, and the objects are freed all the same.
+    forms::Application()->Dispatch([form] { form->Close(); }, form);
+    delete FrmNmTobrel;  // the close handler may have freed it already
+    FrmNmTobrel = nullptr;
+  }
+  if (DtmReporte) {
+    delete DtmReporte;
+    DtmReporte = nullptr;
+  }
+  if (DtmNmTobrel) {
+    delete DtmNmTobrel;
+    DtmNmTobrel = nullptr;
+  }
+  gFrmNmTobrel = nullptr;
+  if (gHostEvents.saved) {
+    forms::TApplication* app = forms::Application();
+    app->OnHint = std::move(gHostEvents.onHint);
+    app->OnException = std::move(gHostEvents.onException);
+    gHostEvents = {};
+  }
+}
+
+void CambiarTamano(int32_t Alto, int32_t Ancho) {
+  if (TFrmNmTobrel* f = gFrmNmTobrel.get()) f->CambiarTamano(Alto, Ancho);
+}
+
+void CambiarAltura(int32_t Alto) {
+  if (TFrmNmTobrel* f = gFrmNmTobrel.get()) f->CambiarAltura(Alto);
+}
+
+void CambiarTamanoW(rtl::PWideChar Alto, rtl::PWideChar Ancho) {
+  TCountedArgs hold(Alto, Ancho);
+  const int32_t alto = rtl::StrToInt(rtl::UStrToUtf8(Alto));
+  const int32_t ancho = rtl::StrToInt(rtl::UStrToUtf8(Ancho));
+  CambiarTamano(alto, ancho);
+}
 
 rtl::BSTR getServerGuidNet() { return rtl::SysAllocStringUtf8(kServerGuidNet); }
 rtl::BSTR getServerNameNet() { return rtl::SysAllocStringUtf8(kServerNameNet); }

@@ -22,7 +22,38 @@ void ExtraerCondicionAnd(std::string& filtro);
 /// read) and the server identities in the session state.
 void GuardarArgumentosCarga(const std::string (&args)[9]);
 
+class TFrmNmTobrel;
+
+/// The project unit's own copy of the report form, on which the resize calls
+/// work; cleared when the form is freed.
+TFrmNmTobrel* ModuleForm();
+
+// The exports keep the names, arguments and results of the suite's menu
+// interface; on this platform every one has C linkage and the platform's one
+// calling convention, and texts cross as UTF-16: COM strings, NUL-terminated
+// wide texts, or counted strings.
 extern "C" {
+/// Stores the nine arguments, creates the two data modules and the report
+/// form (whose showing runs the session start-up) and returns the form's
+/// window handle. The host keeps ownership of the texts. A second load
+/// without an unload first unloads the session before.
+uint32_t ZOpLoadDll(rtl::BSTR a1, rtl::BSTR a2, rtl::BSTR a3, rtl::BSTR a4, rtl::BSTR a5,
+                    rtl::BSTR a6, rtl::BSTR a7, rtl::BSTR a8, rtl::BSTR a9);
+uint32_t ZOpLoadDllW(const rtl::WideChar* a1, const rtl::WideChar* a2, const rtl::WideChar* a3,
+                     const rtl::WideChar* a4, const rtl::WideChar* a5, const rtl::WideChar* a6,
+                     const rtl::WideChar* a7, const rtl::WideChar* a8, const rtl::WideChar* a9);
+/// Closes and frees the form, then the data modules, and gives the
+/// application object back the hint and exception handlers it had before
+/// the load. Does nothing when nothing is loaded.
+void ZOpUnLoadDll();
+/// The form's largest size follows the host's frame. Nothing happens while
+/// no form is loaded.
+void CambiarTamano(int32_t Alto, int32_t Ancho);
+void CambiarAltura(int32_t Alto);
+/// The same with counted strings holding integers (Alto is read first; a
+/// text that is not an integer raises EConvertError and changes nothing).
+void CambiarTamanoW(rtl::PWideChar Alto, rtl::PWideChar Ancho);
+
 /// New COM strings; the caller frees them with SysFreeString.
 rtl::BSTR getServerGuidNet();
 rtl::BSTR getServerNameNet();
