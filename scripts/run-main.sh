@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Lays down a suite installation with the sample database (when it is not
+# there yet), then starts the report window from the menu host as a sample
+# user would: through the local bridge to the application server of this
+# computer, with the menu's hand-off token. Prints what the user sees.
+#   scripts/run-main.sh [USER [SCRIPT]]
+# USER is a sample user (CONSULTA by default; BLOQUEO is the blocked one);
+# SCRIPT a menu-host script (scripts/menu/main.txt by default).
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+bin="$repo/build/bin"
+user=${1:-CONSULTA}
+script=${2:-$repo/scripts/menu/main.txt}
+
+# The installation lives with the build unless one is given.
+export ZEN_ROOT=${ZEN_ROOT:-$repo/build/zenvar}
+"$bin/zensetup"
+
+# The user-type string the menu passes for each sample user: company 1, the
+# user's type letter and its permission characters.
+case "$user" in
+  ADMIN) tipo=1ANNNNN ;;
+  CONSULTA|BLOQUEO) tipo=1CNNNNS ;;
+  CONSULNO) tipo=1CNNNNN ;;
+  DIGITA|SINEMPR) tipo=1DSSSSS ;;
+  *) echo "run-main: $user is not a sample user" >&2; exit 64 ;;
+esac
+
+# The menu's settings hold the login values: readable by their user only.
+umask 077
+settings="$ZEN_ROOT/menu/$user.ini"
+mkdir -p "$(dirname "$settings")"
+cat > "$settings" <<INI
+[Modulo]
+Nombre=CNmTobrel
+Token=1
+[Servidor]
+Motor=SQLite
+Base=c:\\Zenvar\\Datos\\ZenvarSuite.db
+[Argumentos]
+1=
+2=LOCAL
+3=
+4=
+5=$user
+6=zenvar
+7=$tipo
+8=
+9=Menú ZENVAR;$(date '+%d/%m/%Y %H:%M:%S')
+INI
+
+exec "$bin/menuhost" --settings "$settings" --script "$script"

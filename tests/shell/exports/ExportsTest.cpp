@@ -1,0 +1,234 @@
+// The module as its host sees it: the built library loaded by name, its
+// exports looked up and called, over the suite's application server on the
+// sample database through the local bridge.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/forms/Forms.h"
+#include "platform/os/DynLib.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/OleStr.h"
+#include "platform/rtl/Paths.h"
+#include "reports/DNmReporte.h"
+#include "reports/DNmTobrel.h"
+#include "reports/UNmTobrel.h"
+#include "shell/UPARAREP.h"
+#include "suite/database/SampleData.h"
+#include "suite/params/ZOpParams.h"
+#include "suite/server/LocalBridge.h"
+#include "suite/server/SuiteServer.h"
+#include "suite/setup/Installation.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using LoadDll = uint32_t (*)(rtl::BSTR, rtl::BSTR, rtl::BSTR, rtl::BSTR, rtl::BSTR, rtl::BSTR,
+                             rtl::BSTR, rtl::BSTR, rtl::BSTR);
+using LoadDllW = uint32_t (*)(const rtl::WideChar*, const rtl::WideChar*, const rtl::WideChar*,
+                              const rtl::WideChar*, const rtl::WideChar*, const rtl::WideChar*,
+                              const rtl::WideChar*, const rtl::WideChar*, const rtl::WideChar*);
+using UnLoadDll = void (*)();
+using Tamano = void (*)(int32_t, int32_t);
+using Altura = void (*)(int32_t);
+using TamanoW = void (*)(rtl::PWideChar, rtl::PWideChar);
+
+// One installation (settings files and sample database) for the program.
+void EnsureInstallation() {
+  static const std::unique_ptr<zentest::TempDir> dir = [] {
+    auto d = std::make_unique<zentest::TempDir>();
+    setenv("ZEN_ROOT", d->str().c_str(), 1);
+    suite::LayDownInstallation();
+    return d;
+  }();
+}
+
+class Exports : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureInstallation();
+    setenv("ZEN_PARAMS", dir.file("token").c_str(), 1);
+    setenv("ZEN_REGISTRY", dir.file("registry.ini").c_str(), 1);
+    suite::TServerConfig config;
+    config.Params.Set("DATABASE", rtl::MapPath(suite::kSuiteDatabase));
+    suite::RegisterSuiteClasses(suite::TSuiteServer::Create(config));
+
+    module = os::LoadLibrary("CNmTobrel");
+    ASSERT_NE(module, nullptr) << "the module is found by its name";
+    load = Proc<LoadDll>("ZOpLoadDll");
+    loadW = Proc<LoadDllW>("ZOpLoadDllW");
+    unload = Proc<UnLoadDll>("ZOpUnLoadDll");
+    tamano = Proc<Tamano>("CambiarTamano");
+    altura = Proc<Altura>("CambiarAltura");
+    tamanoW = Proc<TamanoW>("CambiarTamanoW");
+
+    // The host's own handlers, which the module must give back.
+    forms::Application()->OnException = [this](rtl::TObject*, rtl::Exception* e) {
+      hostErrors.push_back(e ? e->Message : "(none)");
+    };
+    forms::Application()->OnHint = [this](rtl::TObject*) { ++hostHints; };
+  }
+  void TearDown() override {
+    if (unload) unload();
+    forms::Application()->OnException = nullptr;
+    forms::Application()->OnHint = nullptr;
+    os::FreeLibrary(module);
+    suite::UnregisterSuiteClasses();
+    unsetenv("ZEN_PARAMS");
+    unsetenv("ZEN_REGISTRY");
+  }
+
+  template <class F>
+  F Proc(const char* name) {
+    auto f = reinterpret_cast<F>(os::GetProcAddress(module, name));
+    EXPECT_NE(f, nullptr) << name;
+    return f;
+  }
+
+  void LeaveToken() {
+    rtl::BSTR t = rtl::SysAllocStringUtf8("token-de-prueba");
+    SetParams(t);
+    rtl::SysFreeString(t);
+  }
+
+  std::vector<std::string> Args(const std::string& user = suite::sample::kUserQuery,
+                                const std::string& type = "1CNNNNS") const {
+    return {"", "LOCAL", "", "", user, "zenvar", type, "", "Menu ZENVAR;01/01/2027 08:00"};
+  }
+
+  uint32_t Load(const std::vector<std::string>& a) {
+    std::vector<rtl::BSTR> b;
+    for (const std::string& s : a) b.push_back(rtl::SysAllocStringUtf8(s));
+    const uint32_t h = load(b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8]);
+    for (rtl::BSTR s : b) rtl::SysFreeString(s);  // the module keeps copies
+    return h;
+  }
+
+  static forms::TCustomForm* FormOf(uint32_t handle) {
+    return dynamic_cast<forms::TCustomForm*>(forms::FindControl(handle));
+  }
+
+  zentest::TempDir dir;
+  forms::TScriptedDriver driver;
+  void* module = nullptr;
+  LoadDll load = nullptr;
+  LoadDllW loadW = nullptr;
+  UnLoadDll unload = nullptr;
+  Tamano tamano = nullptr;
+  Altura altura = nullptr;
+  TamanoW tamanoW = nullptr;
+  std::vector<std::string> hostErrors;
+  int hostHints = 0;
+};
+
+TEST_F(Exports, LoadLogsInAndReturnsTheShownForm) {
+  LeaveToken();
+  const uint32_t h = Load(Args());
+  forms::TCustomForm* form = FormOf(h);
+  ASSERT_NE(form, nullptr) << driver.Transcript();
+  EXPECT_EQ(form, static_cast<forms::TCustomForm*>(FrmNmTobrel));
+  EXPECT_TRUE(form->Visible());
+  EXPECT_TRUE(DtmNmTobrel && DtmReporte);
+  // All three belong to the application object the host shares.
+  for (rtl::TComponent* c : {static_cast<rtl::TComponent*>(DtmNmTobrel),
+                             static_cast<rtl::TComponent*>(DtmReporte),
+                             static_cast<rtl::TComponent*>(FrmNmTobrel)})
+    EXPECT_EQ(c->Owner(), forms::Application());
+  EXPECT_GT(gInSesion, 0) << driver.Transcript();
+  EXPECT_EQ(gStCodUsuario, suite::sample::kUserQuery);
+  EXPECT_TRUE(hostErrors.empty());
+}
+
+TEST_F(Exports, FirstArgumentAndTextFormDoNotChangeTheLoad) {
+  std::vector<uint32_t> sessions;
+  for (const char* first : {"", "cualquier cosa"}) {
+    LeaveToken();
+    std::vector<std::string> a = Args();
+    a[0] = first;
+    ASSERT_NE(FormOf(Load(a)), nullptr);
+    sessions.push_back(static_cast<uint32_t>(gInSesion));
+    EXPECT_EQ(gStCodEmpresa, "1");
+    unload();
+  }
+  LeaveToken();
+  std::vector<std::u16string> w;
+  for (const std::string& s : Args()) w.push_back(rtl::Utf8ToUtf16(s));
+  const uint32_t h = loadW(w[0].c_str(), w[1].c_str(), w[2].c_str(), w[3].c_str(), w[4].c_str(),
+                           w[5].c_str(), w[6].c_str(), w[7].c_str(), w[8].c_str());
+  ASSERT_NE(FormOf(h), nullptr);
+  EXPECT_EQ(gStSesionHost, "Menu ZENVAR");
+  EXPECT_EQ(gStCodUsuario, suite::sample::kUserQuery);
+  EXPECT_GT(gInSesion, 0);
+  EXPECT_NE(sessions[0], sessions[1]) << "each load logs in anew";
+}
+
+TEST_F(Exports, StartUpErrorStaysInsideTheLoad) {
+  // The type string holds none of C, D, A: the start-up stops before it has
+  // bound its own handler, so the host's handler shows the error.
+  const uint32_t h = Load(Args(suite::sample::kUserQuery, "1X"));
+  ASSERT_NE(FormOf(h), nullptr);
+  ASSERT_EQ(hostErrors.size(), 1u);
+  EXPECT_EQ(hostErrors[0], "Tipo de Usuario Invalido");
+}
+
+TEST_F(Exports, ResizeFollowsTheFrameInEveryForm) {
+  LeaveToken();
+  forms::TCustomForm* form = FormOf(Load(Args()));
+  ASSERT_NE(form, nullptr);
+  tamano(600, 800);
+  EXPECT_EQ(form->Constraints().MaxHeight, 582);
+  EXPECT_EQ(form->Constraints().MaxWidth, 798);
+  altura(400);
+  EXPECT_EQ(form->Constraints().MaxHeight, 382);
+  EXPECT_EQ(form->Constraints().MaxWidth, 798);
+
+  rtl::PWideChar alto = rtl::UStrNewUtf8("700"), ancho = rtl::UStrNewUtf8("900");
+  tamanoW(alto, ancho);
+  EXPECT_EQ(form->Constraints().MaxHeight, 682);
+  EXPECT_EQ(form->Constraints().MaxWidth, 898);
+  EXPECT_EQ(rtl::UStrRefCount(alto), 1) << "the callee gives back the reference it took";
+
+  rtl::PWideChar malo = rtl::UStrNewUtf8("6OO");
+  EXPECT_THROW(tamanoW(malo, ancho), rtl::EConvertError);
+  EXPECT_THROW(tamanoW(alto, malo), rtl::EConvertError);
+  EXPECT_EQ(form->Constraints().MaxHeight, 682) << "a bad text changes nothing";
+  EXPECT_EQ(rtl::UStrRefCount(malo), 1);
+  for (rtl::PWideChar s : {alto, ancho, malo}) rtl::UStrRelease(s);
+}
+
+TEST_F(Exports, UnloadFreesEverythingOnceAndGivesTheHostItsHandlers) {
+  // Before a load: nothing to resize, nothing to free.
+  tamano(600, 800);
+  altura(600);
+  unload();
+
+  LeaveToken();
+  const uint32_t first = Load(Args());
+  ASSERT_NE(FormOf(first), nullptr);
+  // A second load without an unload ends the first session.
+  LeaveToken();
+  const uint32_t second = Load(Args());
+  EXPECT_EQ(FormOf(first), nullptr);
+  ASSERT_NE(FormOf(second), nullptr);
+
+  unload();
+  EXPECT_EQ(FormOf(second), nullptr);
+  EXPECT_EQ(FrmNmTobrel, nullptr);
+  EXPECT_EQ(DtmReporte, nullptr);
+  EXPECT_EQ(DtmNmTobrel, nullptr);
+  // The application's events reach the host again, never the freed form.
+  forms::Application()->SetHint("otra ayuda");
+  EXPECT_EQ(hostHints, 1);
+  forms::Application()->HandleException(nullptr, nullptr);
+  EXPECT_EQ(hostErrors, std::vector<std::string>{"(none)"});
+
+  unload();
+  tamano(600, 800);
+  altura(600);
+}
+
+}  // namespace
