@@ -169,7 +169,9 @@ void TFrmNmTobrel::cmbEmpresaChange(rtl::TObject* Sender) {
   TfrmFormaReporte::cmbEmpresaChange(Sender);
   pkg::YClientDataSet* empresa = Datos().QryGnEmpre;
   empresa->Close();
-  empresa->Params().ParamByName("PSM_COD_EMPR").SetAsSmallInt(static_cast<int16_t>(Application()->Tag));
+  empresa->Params()
+      .ParamByName("PSM_COD_EMPR")
+      .SetAsSmallInt(static_cast<int16_t>(Application()->Tag));
   empresa->Open();
 }
 
@@ -193,8 +195,10 @@ void TFrmNmTobrel::RadioGroup1Click(rtl::TObject* /*Sender*/) {
 void TFrmNmTobrel::DBQbe2Click(rtl::TObject* /*Sender*/) {}
 
 void TFrmNmTobrel::DBQbe2SetupParametros() {
-  Datos().QryNmEncar2->Params().ParamByName("P_COD_EMPR").SetAsSmallInt(
-      static_cast<int16_t>(Application()->Tag));
+  Datos()
+      .QryNmEncar2->Params()
+      .ParamByName("P_COD_EMPR")
+      .SetAsSmallInt(static_cast<int16_t>(Application()->Tag));
 }
 
 std::string TFrmNmTobrel::CodiUsua() const { return gStCodUsuario; }

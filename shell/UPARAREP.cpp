@@ -3,6 +3,7 @@
 #include <exception>
 #include <vector>
 
+#include "package/TFrmGnAcerc.h"
 #include "package/TZNavegador.h"
 #include "package/TZNivel.h"
 #include "package/TZPField.h"
@@ -10,7 +11,6 @@
 #include "package/TZyDivPol.h"
 #include "package/TZyFecha.h"
 #include "package/TZyHora.h"
-#include "package/TFrmGnAcerc.h"
 #include "platform/forms/DBGrids.h"
 #include "platform/forms/Resources.h"
 #include "platform/os/DynLib.h"
@@ -91,10 +91,11 @@ struct RecursosModulo {
   RecursosModulo() {
     const HINST h = HInstance();
     const std::pair<const char*, uint32_t> glifos[] = {
-        {"ZPFIELD", 0xFF2060C0u}, {"FECHA", 0xFF20A040u}, {"ZPQUERY", 0xFF4080E0u},
+        {"ZPFIELD", 0xFF2060C0u},  {"FECHA", 0xFF20A040u},  {"ZPQUERY", 0xFF4080E0u},
         {"ZyDivPol", 0xFFC08020u}, {"ZyHora", 0xFF8040C0u}, {"QBE", 0xFF2090A0u},
         {"ZNivel", 0xFFA03030u}};
-    for (const auto& [name, color] : glifos) RegisterResource(h, TResourceType::Bitmap, name, Glifo(color, 2));
+    for (const auto& [name, color] : glifos)
+      RegisterResource(h, TResourceType::Bitmap, name, Glifo(color, 2));
     RegisterResource(h, TResourceType::Bitmap, "NOTAS", Glifo(0xFFE0E060u, 1));
     RegisterResource(h, TResourceType::Bitmap, "NOTASB", Glifo(0xFFE06020u, 1));
   }
@@ -104,8 +105,7 @@ const RecursosModulo recursos;
 // The error library's entry: window, title, kind, an unused pointer and the
 // exception object (null when what was raised is not one).
 using TPGnMostrarError = void (*)(uintptr_t hwnd, const rtl::WideChar* titulo,
-                                  const rtl::WideChar* tipo, void* reservado,
-                                  rtl::Exception* e);
+                                  const rtl::WideChar* tipo, void* reservado, rtl::Exception* e);
 // The parameter library: the menu's hand-off token, read and replaced.
 using TGetParams = rtl::BSTR (*)();
 using TSetParams = void (*)(rtl::BSTR valor);
@@ -357,7 +357,8 @@ void TfrmFormaReporte::ConstruirDescripcion() {
   // Main menu.
   MnPrincipal = Create<TMainMenu>("MnPrincipal");
   Archivo1 = Item(this, "Archivo1", "&Archivo", MnPrincipal->Items());
-  PresentacinPreliminar1 = Item(this, "PresentacinPreliminar1", "Presentación Preliminar", Archivo1);
+  PresentacinPreliminar1 =
+      Item(this, "PresentacinPreliminar1", "Presentación Preliminar", Archivo1);
   PrepararPgina1 = Item(this, "PrepararPgina1", "Preparar Página ...", Archivo1);
   Imprimir1 = Item(this, "Imprimir1", "Imprimir ...", Archivo1);
   for (TMenuItem* m : {PresentacinPreliminar1, PrepararPgina1, Imprimir1})
@@ -402,16 +403,20 @@ void TfrmFormaReporte::ConstruirDescripcion() {
   CdsGnEmpre->SetRemoteServer(DCOMCnction);
   CdsGnEmpre->Params().CreateParam(data::ftSmallint, "PSM_COD_EMPR", data::ptInput);
   {
-    auto* f = data::NewField<data::TSmallintField>(this, "CdsGnEmpreCOD_EMPR", CdsGnEmpre, "COD_EMPR");
+    auto* f =
+        data::NewField<data::TSmallintField>(this, "CdsGnEmpreCOD_EMPR", CdsGnEmpre, "COD_EMPR");
     f->Required = true;
-    auto* ini = data::NewField<data::TStringField>(this, "CdsGnEmpreINI_EMPR", CdsGnEmpre, "INI_EMPR", 10);
+    auto* ini =
+        data::NewField<data::TStringField>(this, "CdsGnEmpreINI_EMPR", CdsGnEmpre, "INI_EMPR", 10);
     ini->SetFixedChar(true);
     ini->Required = true;
-    auto* nom = data::NewField<data::TStringField>(this, "CdsGnEmpreNOM_EMPR", CdsGnEmpre, "NOM_EMPR", 80);
+    auto* nom =
+        data::NewField<data::TStringField>(this, "CdsGnEmpreNOM_EMPR", CdsGnEmpre, "NOM_EMPR", 80);
     nom->SetFixedChar(true);
     nom->Required = true;
     data::NewField<data::TBlobField>(this, "CdsGnEmpreBMP_REPO", CdsGnEmpre, "BMP_REPO");
-    data::NewField<data::TFloatField>(this, "CdsGnEmpreNIT_EMPR", CdsGnEmpre, "NIT_EMPR")->Required = true;
+    data::NewField<data::TFloatField>(this, "CdsGnEmpreNIT_EMPR", CdsGnEmpre, "NIT_EMPR")
+        ->Required = true;
     data::NewField<data::TSmallintField>(this, "CdsGnEmprePAI_EMPR", CdsGnEmpre, "PAI_EMPR");
   }
   DtsGnEmpre->SetDataSet(CdsGnEmpre);
@@ -514,9 +519,9 @@ void TfrmFormaReporte::FormCreate(rtl::TObject* /*Sender*/) {
   CargarServidorComponentes();
 
   if (!resultado[6].AsBoolean()) {
-    app->MessageBox("El Usuario \"" + gStCodUsuario +
-                        "\" no tiene permisos para la(s) empresa(s) del sistema.",
-                    app->Title, MB_ICONSTOP | MB_OK);
+    app->MessageBox(
+        "El Usuario \"" + gStCodUsuario + "\" no tiene permisos para la(s) empresa(s) del sistema.",
+        app->Title, MB_ICONSTOP | MB_OK);
     return;
   }
   rtl::TStringList codigos, nombres;
@@ -607,7 +612,10 @@ void TfrmFormaReporte::ObtenerNombreMaquina() {
   gStMachine = new char16_t[gWrTamano]();
   struct Liberar {
     char16_t*& p;
-    ~Liberar() { delete[] p; p = nullptr; }
+    ~Liberar() {
+      delete[] p;
+      p = nullptr;
+    }
   } liberar{gStMachine};
   const std::u16string nombre = rtl::Utf8ToUtf16(os::ComputerName());
   const size_t n = std::min<size_t>(nombre.size(), gWrTamano - 1);
@@ -700,9 +708,12 @@ void TfrmFormaReporte::MostrarInfoBde(const std::string& pStMotor, const std::st
   gStServidorBD = pStServidor;
   gStBaseDatos = pStBase;
 
-  if (pStMotor == "ORA") pnlMotor->SetColor(0x0000FF);
-  else if (pStMotor == "MSSQL") pnlMotor->SetColor(0xFF0000);
-  else if (pStMotor == "PG") pnlMotor->SetColor(0x008000);
+  if (pStMotor == "ORA")
+    pnlMotor->SetColor(0x0000FF);
+  else if (pStMotor == "MSSQL")
+    pnlMotor->SetColor(0xFF0000);
+  else if (pStMotor == "PG")
+    pnlMotor->SetColor(0x008000);
   if (gBoTraza) pnlMotor->SetColor(0x06FFFF);
 
   InfoBde->Caption = texto;
@@ -821,8 +832,9 @@ void TfrmFormaReporte::cmbEmpresaChange(rtl::TObject* /*Sender*/) {
   DBQbe1->CodEmpresa = cmbEmpresa->Codigos().Get(cmbEmpresa->ItemIndex());
   DBQbe1->Zquery(" AND 1=0 ");
   CdsGnEmpre->Close();
-  CdsGnEmpre->Params().ParamByName("PSM_COD_EMPR").SetAsSmallInt(
-      static_cast<int16_t>(Application()->Tag));
+  CdsGnEmpre->Params()
+      .ParamByName("PSM_COD_EMPR")
+      .SetAsSmallInt(static_cast<int16_t>(Application()->Tag));
   CdsGnEmpre->Open();
   ColorearPaneles(gStEmpresaInicial == gStCodEmpresa ? clBtnFace : clInfoBk);
 }
@@ -919,17 +931,25 @@ void TfrmFormaReporte::AppException(rtl::TObject* /*Sender*/, rtl::Exception* E)
 
   const char* tipo = "G";
   if (E) {
-    if (dynamic_cast<rtl::EOutOfResources*>(E)) tipo = "R";
-    else if (dynamic_cast<rtl::EOutOfMemory*>(E)) throw rtl::EOutOfMemory("Out of memory");
-    else if (dynamic_cast<rtl::EDatabaseError*>(E)) tipo = "D";
-    else if (dynamic_cast<rtl::EConvertError*>(E)) tipo = "C";
-    else tipo = "X";
+    if (dynamic_cast<rtl::EOutOfResources*>(E))
+      tipo = "R";
+    else if (dynamic_cast<rtl::EOutOfMemory*>(E))
+      throw rtl::EOutOfMemory("Out of memory");
+    else if (dynamic_cast<rtl::EDatabaseError*>(E))
+      tipo = "D";
+    else if (dynamic_cast<rtl::EConvertError*>(E))
+      tipo = "C";
+    else
+      tipo = "X";
   }
   rtl::BSTR titulo = rtl::SysAllocStringUtf8(NotasZenvar->TituloForma);
   rtl::BSTR clase = rtl::SysAllocStringUtf8(tipo);
   struct Liberar {
     rtl::BSTR a, b;
-    ~Liberar() { rtl::SysFreeString(a); rtl::SysFreeString(b); }
+    ~Liberar() {
+      rtl::SysFreeString(a);
+      rtl::SysFreeString(b);
+    }
   } liberar{titulo, clase};
   mostrar(Handle(), titulo, clase, nullptr, E);
 }

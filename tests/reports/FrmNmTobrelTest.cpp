@@ -33,7 +33,8 @@ class ReporteCadena : public zentest::ServerFixture {
     ServerFixture::TearDown();
   }
   /// The form made and shown as the load call does; the start-up runs.
-  TFrmNmTobrel* Mostrar(const std::string& usuario = sample::kUserAudit, const std::string& tipo = "1A") {
+  TFrmNmTobrel* Mostrar(const std::string& usuario = sample::kUserAudit,
+                        const std::string& tipo = "1A") {
     Cargar(usuario, tipo);
     gStCodPrograma.clear();  // the form sets it
     forma_ = std::make_unique<TFrmNmTobrel>(nullptr);
@@ -100,7 +101,8 @@ TEST_F(ReporteCadena, StartUpBindsTheQueriesAroundTheBaseStartUp) {
   EXPECT_TRUE(driver.History().empty()) << driver.Transcript();
   EXPECT_EQ(gStCodPrograma, "ZNmTobrel");
   for (const auto& l : llamadas_)
-    if (l.metodo == "ProgramLogin" && l.donde == "server") EXPECT_EQ(l.primero[5].AsString(), "ZNmTobrel");
+    if (l.metodo == "ProgramLogin" && l.donde == "server")
+      EXPECT_EQ(l.primero[5].AsString(), "ZNmTobrel");
   EXPECT_EQ(Application()->Title, "Reporte cadena de encargos");
   // The data module's queries took the form's connection once it existed.
   EXPECT_EQ(datos_->QryNmCenca->RemoteServer(), f->DCOMCnction);
@@ -153,7 +155,8 @@ TEST_F(ReporteCadena, PresentationChoiceSwapsGridsButtonsAndClosesTheOtherQuery)
   EXPECT_TRUE(f->DBGFrm2->Visible());
   EXPECT_FALSE(f->DBGFrm->Visible());
   const auto& botones = *f->PnlOkCancel;
-  EXPECT_EQ(botones.Controls(botones.ControlCount() - 1), f->DBQbe2) << "the employee button in front";
+  EXPECT_EQ(botones.Controls(botones.ControlCount() - 1), f->DBQbe2)
+      << "the employee button in front";
 
   f->RadioGroup1->SetItemIndex(0);
   EXPECT_FALSE(datos_->QryNmEncar2->Active());

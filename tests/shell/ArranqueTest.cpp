@@ -93,7 +93,8 @@ TEST_F(Arranque, ProtocolIsComparedExactly) {
     EXPECT_EQ(llamadas_[0].metodo, dcom ? "ProgramLogin" : "Set_Appserver");
     // Login element 7 carries the protocol as the host passed it.
     for (const auto& l : llamadas_)
-      if (l.metodo == "ProgramLogin" && l.donde == "server") EXPECT_EQ(l.primero[7].AsString(), protocolo);
+      if (l.metodo == "ProgramLogin" && l.donde == "server")
+        EXPECT_EQ(l.primero[7].AsString(), protocolo);
   }
 }
 
@@ -177,7 +178,9 @@ TEST_F(Arranque, StopsAndTheErrorsThatTheUserSees) {
 TEST_F(Arranque, InvalidUserTypeGoesToTheHostsHandler) {
   Arrancar();
   std::string visto;
-  Application()->OnException = [&](rtl::TObject*, rtl::Exception* e) { visto = e ? e->Message : "?"; };
+  Application()->OnException = [&](rtl::TObject*, rtl::Exception* e) {
+    visto = e ? e->Message : "?";
+  };
   Cargar(sample::kUserQuery, "12345");
   TScriptedDriver driver;
   auto f = Mostrar();
@@ -194,7 +197,8 @@ TEST_F(Arranque, BlockedUserSeesTheServersMessageAndTheApplicationEnds) {
   auto f = Mostrar();
   ASSERT_EQ(driver.History().size(), 1u) << driver.Transcript();
   EXPECT_EQ(driver.History()[0].kind, "MessageBox");
-  EXPECT_NE(driver.Transcript().find(std::string("ZenvaR | ") + sample::kBlockedMessage), std::string::npos)
+  EXPECT_NE(driver.Transcript().find(std::string("ZenvaR | ") + sample::kBlockedMessage),
+            std::string::npos)
       << driver.Transcript();
   EXPECT_NE(driver.Transcript().find("Reporte cadena de encargos"), std::string::npos);
   EXPECT_TRUE(Application()->Terminated());

@@ -135,8 +135,9 @@ TEST_F(Sesion, ChangedColoursAreOfferedAndWrittenToTheSettingsFile) {
     driver.ThenResult(mrNo);
     f_->Close();
     ASSERT_EQ(driver.History().size(), 1u);
-    EXPECT_NE(driver.Transcript().find("Desea Guardar La Nueva Configuración de Colores de La Grilla"),
-              std::string::npos);
+    EXPECT_NE(
+        driver.Transcript().find("Desea Guardar La Nueva Configuración de Colores de La Grilla"),
+        std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(textos));
   }
   {
@@ -236,8 +237,8 @@ TEST_F(Sesion, ShowingAgainRunsTheWholeStartUpAgain) {
 TEST_F(Sesion, RemoteFunctionGoesThroughTheFormsConnection) {
   rtl::OleVariant salida("viejo");
   std::string error = "viejo";
-  const int estado = f_->ExecRemoteFunction("DiviPol", rtl::VarArrayOf({rtl::Variant(int32_t{999})}),
-                                            salida, error);
+  const int estado = f_->ExecRemoteFunction(
+      "DiviPol", rtl::VarArrayOf({rtl::Variant(int32_t{999})}), salida, error);
   EXPECT_EQ(estado, 0) << error;
   ASSERT_TRUE(salida.IsArray());
   EXPECT_EQ(salida[0].AsString(), "NO EXISTE");
@@ -306,7 +307,8 @@ TEST_F(Forma, AccessCheckWithoutUserShowsOnlyItsDialog) {
   EXPECT_FALSE(f->ValidarAcceso("bloqueado", true));
   ASSERT_EQ(driver.History().size(), 1u);
   EXPECT_EQ(driver.History()[0].kind, "MessageDlg");
-  EXPECT_NE(driver.Transcript().find("No Existe Usuario de Conexión a ZenvaR!!"), std::string::npos);
+  EXPECT_NE(driver.Transcript().find("No Existe Usuario de Conexión a ZenvaR!!"),
+            std::string::npos);
   gStCodUsuario = "JP";
   EXPECT_TRUE(f->ValidarAcceso("", false));
 }
@@ -317,7 +319,8 @@ TEST_F(Forma, HelpFileFoundThroughTheSuitesHelpSettings) {
   {
     TScriptedDriver driver;
     f->BitBtnAyudaClick(nullptr);
-    EXPECT_NE(driver.Transcript().find("Archivo c:\\Zenvar\\Version\\help.ini | No Existe en el Disco Duro!!"),
+    EXPECT_NE(driver.Transcript().find(
+                  "Archivo c:\\Zenvar\\Version\\help.ini | No Existe en el Disco Duro!!"),
               std::string::npos)
         << driver.Transcript();
   }
@@ -328,7 +331,8 @@ TEST_F(Forma, HelpFileFoundThroughTheSuitesHelpSettings) {
     f->BitBtnAyudaClick(nullptr);
     ASSERT_EQ(driver.History().size(), 1u);
     EXPECT_EQ(driver.History()[0].lines.back().find("Para Modulo NM"), std::string::npos);
-    EXPECT_NE(driver.Transcript().find("No Existe Seccion en Archivo c:\\Zenvar\\Version\\help.ini | Para Modulo NM"),
+    EXPECT_NE(driver.Transcript().find(
+                  "No Existe Seccion en Archivo c:\\Zenvar\\Version\\help.ini | Para Modulo NM"),
               std::string::npos)
         << driver.Transcript();
   }
@@ -383,8 +387,8 @@ class Exportacion : public zentest::SessionFixture {
     data::NewField<data::TStringField>(ds_, "", ds_, "CALCULADO", 10, data::fkCalculated);
     data::NewField<data::TStringField>(ds_, "", ds_, "ACT_HORA", 8);
     ds_->CreateDataSet();
-    for (auto [nombre, cod, usua, hora] : {std::tuple{"Ana", 1, "u1", "h1"}, {"", 2, "u2", "h2"},
-                                           {"Eva", 3, "u3", "h3"}}) {
+    for (auto [nombre, cod, usua, hora] :
+         {std::tuple{"Ana", 1, "u1", "h1"}, {"", 2, "u2", "h2"}, {"Eva", 3, "u3", "h3"}}) {
       ds_->Append();
       ds_->FieldByName("NOMBRE")->SetAsString(nombre);
       ds_->FieldByName("COD")->SetAsString(std::to_string(cod));
@@ -423,7 +427,8 @@ TEST_F(Exportacion, FailedRowLeavesTheLinesBeforeItAndTheGridAsItWas) {
   int vistas = 0;
   ds_->First();
   ds_->OnCalcFields = [&](data::TDataSet*) {
-    if (++vistas > 1 && ds_->FieldByName("COD")->AsInteger() == 3) throw rtl::EDatabaseError("fila ilegible");
+    if (++vistas > 1 && ds_->FieldByName("COD")->AsInteger() == 3)
+      throw rtl::EDatabaseError("fila ilegible");
   };
   ds_->SetRecNo(1);
   const std::string archivo = dir_.file("parcial.txt");

@@ -119,8 +119,7 @@ TEST_F(FormaReporte, PermissionRuleOnTheUserType) {
       {"1C1234S", 2, "JP", true, false},   // C with S five places after it
       {"1C1234N", 2, "JP", false, false},  // C with another permission
       {"1C12", 2, "JP", false, false},     // the string ends before that place
-      {"1A", 2, "JP", true, true},
-      {"1D9", 2, "JP", true, false},
+      {"1A", 2, "JP", true, true},        {"1D9", 2, "JP", true, false},
       {"1c1234S", 2, "JP", false, false},  // letters are compared exactly
       {"1A", 2, "", false, false},         // no user code: refused even for A
   };
@@ -208,8 +207,7 @@ TEST_F(FormaReporte, StatusTextAndEngineLamp) {
     const char* texto;
     TColor lampara;
   } cases[] = {
-      {"ORA",
-       "    Motor :ORA  Base :   Servidor : ORCL     Protocolo: LOCAL", 0x0000FF},
+      {"ORA", "    Motor :ORA  Base :   Servidor : ORCL     Protocolo: LOCAL", 0x0000FF},
       {"MSSQL", "    Motor :MSSQL  Base : ORCL  Servidor : S1     Protocolo: LOCAL", 0xFF0000},
       {"PG", "    Motor :PG  Base : ORCL  Servidor : S1     Protocolo: LOCAL", 0x008000},
       {"SQLITE", "    Motor :SQLITE  Base : ORCL  Servidor : S1     Protocolo: LOCAL", 0x008000},

@@ -44,7 +44,8 @@ class Espia : public data::IAppServer {
       : inner_(std::move(inner)), donde_(std::move(donde)), estado_(estado) {}
   rtl::Variant Invoke(const std::string& method, std::span<rtl::Variant* const> args) override {
     if (estado_.cortado) throw data::EOleSysError("The RPC server is unavailable");
-    estado_.llamadas.push_back({donde_, method, args.empty() || !args[0] ? rtl::Variant() : *args[0]});
+    estado_.llamadas.push_back(
+        {donde_, method, args.empty() || !args[0] ? rtl::Variant() : *args[0]});
     rtl::Variant r = inner_->Invoke(method, args);
     if (estado_.recorte >= 0 && rtl::SameText(method, "ProgramLogin") && args.size() > 1 &&
         args[1]->IsArray())
@@ -84,24 +85,24 @@ class ServerFixture : public SessionFixture {
     server_ = suite::TSuiteServer::Create(config_);
     suite::RegisterSuiteClasses(server_);
     auto server = server_;
-    data::RegisterLocalServer(suite::kAppServerGuid, suite::kAppServerName,
-                              [this, server](const data::TServerAddress&) {
-                                return std::make_shared<Espia>(server->NewSession(), "server",
-                                                               espias_);
-                              });
+    data::RegisterLocalServer(
+        suite::kAppServerGuid, suite::kAppServerName, [this, server](const data::TServerAddress&) {
+          return std::make_shared<Espia>(server->NewSession(), "server", espias_);
+        });
     data::RegisterLocalServer(suite::kBridgeGuid, suite::kBridgeName,
                               [this](const data::TServerAddress& a) {
                                 if (!rtl::SameText(a.PublicKeyToken, suite::kBridgePublicKeyToken))
                                   throw data::EOleSysError("Could not load the bridge");
-                                return std::make_shared<Espia>(std::make_shared<suite::TSuiteBridge>(),
-                                                               "bridge", espias_);
+                                return std::make_shared<Espia>(
+                                    std::make_shared<suite::TSuiteBridge>(), "bridge", espias_);
                               });
   }
 
   /// What the load call stores, for a user of the sample database.
   void Cargar(const std::string& usuario, const std::string& tipo,
               const std::string& protocolo = "LOCAL") {
-    std::string args[9] = {"", protocolo, "x", "", usuario, "zenvar", tipo, "", "Menu;01/02/2026 08:15:00"};
+    std::string args[9] = {
+        "", protocolo, "x", "", usuario, "zenvar", tipo, "", "Menu;01/02/2026 08:15:00"};
     GuardarArgumentosCarga(args);
     gStCodPrograma = "ZNmTobrel";
   }
@@ -115,7 +116,8 @@ class ServerFixture : public SessionFixture {
 
   /// Creates the form as the load call does: creating it shows it, and
   /// showing it runs the start-up.
-  std::unique_ptr<TfrmFormaReporte> Mostrar(const std::string& titulo = "Reporte cadena de encargos") {
+  std::unique_ptr<TfrmFormaReporte> Mostrar(
+      const std::string& titulo = "Reporte cadena de encargos") {
     auto f = std::make_unique<TfrmFormaReporte>(nullptr);
     f->NotasZenvar->TituloForma = titulo;
     f->AfterConstruction();
@@ -136,7 +138,8 @@ class ServerFixture : public SessionFixture {
 
   int Contar(const std::string& metodo) const {
     int n = 0;
-    for (const Llamada& l : espias_.llamadas) n += rtl::SameText(l.metodo, metodo) && l.donde == "server";
+    for (const Llamada& l : espias_.llamadas)
+      n += rtl::SameText(l.metodo, metodo) && l.donde == "server";
     return n;
   }
 

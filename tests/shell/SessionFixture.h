@@ -16,12 +16,12 @@
 namespace zentest {
 
 inline void LimpiarSesion() {
-  for (std::string* s : {&gStProtocolo, &gStParamLogin0, &gStServidorApp, &gStParamUsuario,
-                         &gStParamLogin2, &gStTipoUsuario, &gStFiltro, &gStSesionHost,
-                         &gStFechaInicio, &gStServerGuid, &gStServerName, &gStServerGuidNet,
-                         &gStServerNameNet, &gStServerPublicT, &gStCodPrograma, &gStDireccionIP,
-                         &gStNomUsuarioWin, &gStCodUsuario, &gStDatoLogin2, &gStCodEmpresa,
-                         &gStEmpresaInicial, &gStLetraTipo, &gStMotor, &gStBaseDatos,
+  for (std::string* s : {&gStProtocolo,      &gStParamLogin0,   &gStServidorApp, &gStParamUsuario,
+                         &gStParamLogin2,    &gStTipoUsuario,   &gStFiltro,      &gStSesionHost,
+                         &gStFechaInicio,    &gStServerGuid,    &gStServerName,  &gStServerGuidNet,
+                         &gStServerNameNet,  &gStServerPublicT, &gStCodPrograma, &gStDireccionIP,
+                         &gStNomUsuarioWin,  &gStCodUsuario,    &gStDatoLogin2,  &gStCodEmpresa,
+                         &gStEmpresaInicial, &gStLetraTipo,     &gStMotor,       &gStBaseDatos,
                          &gStServidorBD})
     s->clear();
   gSlTokensFiltro.reset();
