@@ -255,6 +255,9 @@ std::string TADQuery::TableName() const {
 void TADQuery::ApplyOne(Change& c, int64_t& newId) {
   const std::string table = TableName();
   const data::TRecordData* row = RowById(c.Row);
+  if ((c.What != Kind::Delete && !row) ||
+      (c.What != Kind::Insert && c.Original.size() != static_cast<size_t>(RowWidth())))
+    data::DatabaseError("The change log of the query does not match its rows", this);
   std::vector<TField*> fields;
   for (TField* f : Fields())
     if (f->FieldKind == data::fkData && f->FieldNo() >= 0) fields.push_back(f);
