@@ -276,3 +276,20 @@ TEST(DataSet, ErrorsNameTheDataSet) {
   EXPECT_TRUE(p.ds->IsEmpty());
   EXPECT_EQ(p.ds->RecordCount(), 0);
 }
+
+TEST(DataSet, LookupFieldsShowTheValueOfTheMatchingRowOfAnotherDataSet) {
+  People names({{1, "Ana"}, {3, "Eva"}});
+  rtl::TComponent owner;
+  auto* q = owner.Create<TClientDataSet>("QryNmEncar");
+  NewField<TIntegerField>(&owner, "QryNmEncarCOD", q, "COD_EMPL");
+  auto* nom = NewField<TStringField>(&owner, "QryNmEncarNom", q, "NOM_EMPL", 10, fkLookup);
+  nom->LookupDataSet = names.ds;
+  nom->KeyFields = "COD_EMPL";
+  nom->LookupKeyFields = "COD";
+  nom->LookupResultField = "NOM";
+  q->CreateDataSet();
+  for (int cod : {3, 2, 1}) q->AppendRecord({cod});
+  names.ds->Last();
+  EXPECT_EQ(Walk(q, "NOM_EMPL"), (std::vector<std::string>{"Eva", "", "Ana"}));
+  EXPECT_EQ(names.ds->RecNo(), 2);  // the look-up does not move the other dataset
+}
