@@ -183,11 +183,15 @@ int THostDriver::Present(forms::TDialog& dialog) {
 }
 
 int THostDriver::Answer(forms::TDialog& dialog, const std::string& answer) {
-  std::vector<std::string> words = Words(answer);
-  std::string button = words.empty() || words.back().find('=') != std::string::npos
-                           ? std::string()
-                           : words.back();
-  if (!button.empty()) words.pop_back();
+  std::vector<std::string> pieces;
+  for (size_t p = 0;;) {
+    const size_t bar = answer.find('|', p);
+    pieces.push_back(rtl::Trim(answer.substr(p, bar == std::string::npos ? std::string::npos : bar - p)));
+    if (bar == std::string::npos) break;
+    p = bar + 1;
+  }
+  const std::string button = pieces.back();
+  pieces.pop_back();
   auto mismatch = [&](const std::string& why) {
     ++mismatches_;
     out_ << "  (the script's answer \"" << answer << "\" does not fit: " << why << ")\n";
@@ -195,18 +199,19 @@ int THostDriver::Answer(forms::TDialog& dialog, const std::string& answer) {
   };
 
   forms::TCustomForm* modal = dialog.Kind() == "ModalForm" ? TopModalForm() : nullptr;
-  auto* save = dynamic_cast<forms::TSaveDialog*>(&dialog);
-  for (const std::string& pair : words) {
-    const size_t eq = pair.find('=');
-    const std::string name = pair.substr(0, eq), value = pair.substr(eq + 1);
-    if (save && rtl::SameText(name, "FileName")) {
-      save->FileName = value;
-    } else if (modal) {
-      rtl::TComponent* field = FindIn(modal, name);
-      if (!field || !Fill(field, value)) return mismatch("no field " + name + " takes " + value);
-    } else {
-      return mismatch("the dialog has no field " + name);
+  // What the person types or picks in the dialog before pressing a button.
+  auto type = [&](const std::string& piece) {
+    const size_t eq = piece.find('=');
+    if (modal && eq != std::string::npos) {
+      rtl::TComponent* field = FindIn(modal, rtl::Trim(piece.substr(0, eq)));
+      return field && Fill(field, rtl::Trim(piece.substr(eq + 1)));
     }
+    return dialog.Enter(piece);
+  };
+  for (const std::string& piece : pieces) {
+    if (piece.empty()) continue;
+    if (!type(piece)) return mismatch("the dialog does not take " + piece);
+    out_ << "  typed: " << piece << "\n";
   }
 
   if (button.empty() || rtl::SameText(button, "default")) return dialog.AnswerDefault();
@@ -218,15 +223,20 @@ int THostDriver::Answer(forms::TDialog& dialog, const std::string& answer) {
     if (const int r = CommonResult(button); r >= 0)
       for (const forms::TDialogButton& b : m->Buttons())
         if (b.result == r) return r;
-    return mismatch("no button " + button);
+  } else if (modal) {
+    if (forms::TControl* b = FindButton(modal, button)) {
+      forms::Application()->Dispatch([b] { b->Click(); }, b);
+      return modal->ModalResult() != forms::mrNone ? modal->ModalResult() : forms::mrCancel;
+    }
+  } else if (const int r = CommonResult(button); r >= 0) {
+    return r;
   }
-  if (modal) {
-    forms::TControl* b = FindButton(modal, button);
-    if (!b) return mismatch("no button " + button);
-    forms::Application()->Dispatch([b] { b->Click(); }, b);
-    return modal->ModalResult() != forms::mrNone ? modal->ModalResult() : forms::mrCancel;
+  // Without a bar, a line that is no button is what the person types before
+  // confirming the dialog as it then stands.
+  if (pieces.empty() && type(button)) {
+    out_ << "  typed: " << button << "\n";
+    return dialog.AnswerDefault();
   }
-  if (const int r = CommonResult(button); r >= 0) return r;
   return mismatch("no button " + button);
 }
 
@@ -386,6 +396,8 @@ std::vector<std::pair<std::string, std::string>> TMenuHost::State() const {
       std::string text = "\"" + p->Caption() + "\"";
       if (lamp || coloured) text += " " + forms::ColorToString(p->Color());
       state.emplace_back(c->Name(), text);
+    } else if (auto* l = dynamic_cast<const forms::TCustomLabel*>(c)) {
+      if (l->Visible() && !l->Caption().empty()) state.emplace_back(c->Name(), l->Caption());
     } else if (auto* cb = dynamic_cast<const forms::TCustomComboBox*>(c)) {
       if (!cb->Visible()) continue;
       std::string items;
@@ -544,17 +556,17 @@ void TMenuHost::Command(const std::string& verb, const std::vector<std::string>&
     need(1);
     ChooseItem("RadioGroup1", rest, false);
   } else if (verb == "select") {
-    // The selection button of the presentation in use, or the one named; the
-    // rest of the line fills in its dialog.
-    std::string button;
-    std::string fill = rest;
-    if (words.size() >= 2 && words[1].find('=') == std::string::npos) {
+    // The selection button named first, or the one of the presentation in
+    // use; the rest of the line is typed into its dialog, conditions and
+    // orderings separated by '|', and the dialog is confirmed.
+    forms::TCustomForm* form = Form();
+    std::string button, fill = rest;
+    if (words.size() >= 2 && dynamic_cast<forms::TControl*>(FindIn(form, words[1]))) {
       button = words[1];
       fill = rtl::Trim(rest.substr(rest.find(words[1]) + words[1].size()));
     } else {
       for (const char* name : {"DBQbe2", "DBQbe1"}) {
-        forms::TCustomForm* form = Form();
-        auto* c = form ? dynamic_cast<forms::TControl*>(FindIn(form, name)) : nullptr;
+        auto* c = dynamic_cast<forms::TControl*>(FindIn(form, name));
         if (c && CanUse(c)) {
           button = name;
           break;
@@ -562,7 +574,7 @@ void TMenuHost::Command(const std::string& verb, const std::vector<std::string>&
       }
       if (button.empty()) throw rtl::EComponentError("There is no selection button to press");
     }
-    if (!fill.empty()) driver_.Queue(fill + " OK");
+    driver_.Queue(fill.empty() ? "OK" : fill + " | OK");
     Click(button);
   } else if (verb == "click") {
     need(1);

@@ -55,9 +55,11 @@ class THostDriver : public forms::TUIDriver {
 
   int Present(forms::TDialog& dialog) override;
 
-  /// Queues the answer to a dialog still to come: a button caption, a modal
-  /// result number, "default", and before the button, name=value pairs that
-  /// fill in the fields of a modal form or the file name of a save dialog.
+  /// Queues the answer to a dialog still to come: what the person types,
+  /// then the button, separated by '|' ("COD_EMPL = 5 | ORDER NOM_EMPL | OK").
+  /// Each typed piece goes to the dialog's Enter, or, in a modal form, fills
+  /// the field of a name=value piece. The button is its caption, its answer
+  /// (OK, Cancel, Yes, No), a modal result number or "default".
   void Queue(const std::string& answer);
   size_t Pending() const { return answers_.size(); }
   /// Answers that did not fit the dialog they met.

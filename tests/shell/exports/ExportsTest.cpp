@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "reports/UNmTobrel.h"
 #include "shell/UPARAREP.h"
 #include "suite/database/SampleData.h"
+#include "suite/menuhost/MenuHost.h"
 #include "suite/params/ZOpParams.h"
 #include "suite/server/LocalBridge.h"
 #include "suite/server/SuiteServer.h"
@@ -229,6 +231,57 @@ TEST_F(Exports, UnloadFreesEverythingOnceAndGivesTheHostItsHandlers) {
   unload();
   tamano(600, 800);
   altura(600);
+}
+
+
+// The menu host with the module and the installation's server, as ./run.sh
+// runs it: what a person sees at the start-up.
+class MenuWithModule : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureInstallation();
+    setenv("ZEN_PARAMS", dir.file("token").c_str(), 1);
+    setenv("ZEN_REGISTRY", dir.file("registry.ini").c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("ZEN_PARAMS");
+    unsetenv("ZEN_REGISTRY");
+  }
+  std::string Run(const std::string& user, const std::string& script) {
+    menuhost::TLoadSettings s;
+    s.args = {"", "LOCAL", "", "", user, "zenvar", "1CNNNNS", "", "Menu;01/01/2027"};
+    s.serverDatabase = suite::kSuiteDatabase;
+    std::ostringstream out;
+    {
+      menuhost::TMenuHost host(s, out);
+      std::istringstream in(script);
+      EXPECT_EQ(host.RunScript(in), 0) << out.str();
+    }
+    return out.str();
+  }
+  zentest::TempDir dir;
+};
+
+#define EXPECT_HAS(text, part) EXPECT_NE((text).find(part), std::string::npos) << (text)
+
+TEST_F(MenuWithModule, SampleUserSeesCompaniesAndStatusBar) {
+  const std::string out = Run(suite::sample::kUserQuery, "company 2\n");
+  EXPECT_HAS(out, "cmbEmpresa: [ZENVAR DEMOSTRACIÓN S.A.] | INDUSTRIAS DEL NORTE, LTDA.");
+  EXPECT_HAS(out, "Motor :SQLite  Base : ZenvarSuite.db  Servidor : ");
+  EXPECT_HAS(out, "     Protocolo: LOCAL");
+  EXPECT_HAS(out, ":CONSULTA\"");
+  EXPECT_HAS(out, "cmbEmpresa: ZENVAR DEMOSTRACIÓN S.A. | [INDUSTRIAS DEL NORTE, LTDA.]");
+  EXPECT_EQ(out.find("asked to end"), std::string::npos);
+  EXPECT_EQ(forms::Application()->OnException, nullptr) << "the menu's own handler is gone too";
+}
+
+// Last: the application stays asked to end for the rest of the process.
+TEST_F(MenuWithModule, BlockedUserSeesTheServersMessageAndTheEnd) {
+  const std::string out = Run(suite::sample::kUserBlocked, "answer OK\ncompany 2\n");
+  EXPECT_HAS(out, std::string("    ZenvaR\n    ") + suite::sample::kBlockedMessage + "\n");
+  EXPECT_HAS(out, "== The application was asked to end");
+  EXPECT_EQ(out.find("> company 2"), std::string::npos);
+  EXPECT_HAS(out, "== Module unloaded");
 }
 
 }  // namespace

@@ -48,6 +48,10 @@ TEST_F(MenuHost, ScriptPlaysThePersonAndPrintsWhatChanges) {
                        "presentation Empleado\n"
                        "answer No\n"
                        "click BtnPregunta\n"
+                       "answer /tmp/informe.pdf | Save\n"
+                       "click BtnGuardar\n"
+                       "answer Cancel\n"
+                       "click BtnGuardar\n"
                        "key Enter\n"
                        "resize 600 800\n"
                        "resize 500\n"
@@ -65,6 +69,9 @@ TEST_F(MenuHost, ScriptPlaysThePersonAndPrintsWhatChanges) {
   EXPECT_HAS(out, "presentacion Empleado");
   EXPECT_HAS(out, "[MessageDlg] Confirm\n    (question)\n    ¿Continuar?\n    [Yes] [No]\n  -> No");
   EXPECT_HAS(out, "pnlResultado: \"no\"");
+  EXPECT_HAS(out, "[SaveDialog] Guardar como\n    \n    [Save] [Cancel]\n  typed: /tmp/informe.pdf\n  -> OK");
+  EXPECT_HAS(out, "pnlResultado: \"guardar /tmp/informe.pdf\"");
+  EXPECT_HAS(out, "pnlResultado: \"cancelado\"");
   EXPECT_HAS(out, "pnlResultado: \"tecla 13\"");
   EXPECT_HAS(out, "pnlTamano: \"600x800\"");
   EXPECT_HAS(out, "pnlTamano: \"500\"");

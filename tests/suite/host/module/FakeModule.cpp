@@ -78,6 +78,12 @@ uint32_t Load(const std::string (&a)[9]) {
     const int r = forms::MessageDlg("¿Continuar?", forms::mtConfirmation, forms::mbYesNo);
     result->SetCaption(r == forms::mrYes ? "si" : "no");
   };
+  auto* save = Add<forms::TButton>("BtnGuardar");
+  save->OnClick = [result](rtl::TObject*) {
+    forms::TSaveDialog dialog(gForm);
+    dialog.Title = "Guardar como";
+    result->SetCaption(dialog.Execute() ? "guardar " + dialog.FileName : "cancelado");
+  };
   auto* fail = Add<forms::TButton>("BtnFallo");
   fail->OnClick = [](rtl::TObject*) { throw rtl::EConvertError("'x' is not a valid integer value"); };
   auto* hidden = Add<forms::TButton>("BtnOculto");
