@@ -311,6 +311,16 @@ TEST_F(Forma, AccessCheckWithoutUserShowsOnlyItsDialog) {
             std::string::npos);
   gStCodUsuario = "JP";
   EXPECT_TRUE(f->ValidarAcceso("", false));
+
+  // A blocked user whose message cannot be shown gets the general one.
+  TScriptedDriver fallido;
+  fallido.Then([](TDialog&) -> int { throw rtl::EOutOfResources("sin ventanas"); });
+  EXPECT_FALSE(f->ValidarAcceso("bloqueado", true));
+  ASSERT_EQ(fallido.History().size(), 2u) << "the server's message, then the general one";
+  EXPECT_NE(
+      fallido.Transcript().find("Verifique Permisos de Usuarios y Empresas. Bloqueado Acceso!"),
+      std::string::npos)
+      << fallido.Transcript();
 }
 
 TEST_F(Forma, HelpFileFoundThroughTheSuitesHelpSettings) {
