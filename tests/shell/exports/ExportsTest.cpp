@@ -11,6 +11,7 @@
 
 #include "platform/forms/Forms.h"
 #include "platform/os/DynLib.h"
+#include "platform/os/Registry.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/OleStr.h"
@@ -166,6 +167,34 @@ TEST_F(Exports, FirstArgumentAndTextFormDoNotChangeTheLoad) {
   EXPECT_EQ(gStCodUsuario, suite::sample::kUserQuery);
   EXPECT_GT(gInSesion, 0);
   EXPECT_NE(sessions[0], sessions[1]) << "each load logs in anew";
+}
+
+TEST_F(Exports, MenuTokenInEitherPlaceLetsTheLoginThrough) {
+  // The sample server answers 2: valid only when the menu left a token.
+  const char* const kSinMenu = "No ha ejecutado el programa a través del Menú ZENVAR QHS";
+  struct Case {
+    bool a, b;
+  };
+  for (const Case c : {Case{true, false}, Case{false, true}, Case{false, false}}) {
+    if (c.a) LeaveToken();
+    if (c.b) {
+      os::TRegistry r;
+      ASSERT_TRUE(r.OpenKey("DeZuzUvavIvi", true));
+      r.WriteString("CusVerZ", "token-b");
+    }
+    driver.Clear();
+    ASSERT_NE(FormOf(Load(Args())), nullptr);
+    const bool stopped = driver.Transcript().find(kSinMenu) != std::string::npos;
+    EXPECT_EQ(stopped, !c.a && !c.b) << c.a << c.b << driver.Transcript();
+    if (!c.a && !c.b) EXPECT_NE(driver.Transcript().find("ErrorDialog"), std::string::npos);
+    // Both places are empty afterwards, whatever the login answered.
+    rtl::BSTR left = GetParams();
+    EXPECT_EQ(rtl::SysStringLen(left), 0u);
+    rtl::SysFreeString(left);
+    os::TRegistry r;
+    if (r.OpenKey("DeZuzUvavIvi", false)) EXPECT_EQ(r.ReadString("CusVerZ"), "");
+    unload();
+  }
 }
 
 TEST_F(Exports, StartUpErrorStaysInsideTheLoad) {
