@@ -8,10 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/crypto.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <openssl/rand.h>
+#include <openssl/ssl.h>
 
 #include <cerrno>
 #include <condition_variable>
@@ -31,28 +31,21 @@ using rtl::Variant;
 
 namespace {
 
-constexpr size_t kNonce = 32;
-constexpr const char* kAuthContext = "zenvar-appserver-1";
+// Both ends hold the installation's key: it is the TLS session's pre-shared
+// key, so the handshake proves each end to the other and everything after
+// it, the login's values included, travels encrypted.
+constexpr const char* kPskIdentity = "zenvar-appserver-1";
 
 // Message kinds.
-constexpr uint8_t kChallenge = 'C', kAuth = 'A', kOk = 'O', kError = 'E', kActivate = 'N', kInvoke = 'I',
-                  kInvokeResult = 'R', kGetRecords = 'G', kPacket = 'P';
+constexpr uint8_t kOk = 'O', kError = 'E', kActivate = 'N', kInvoke = 'I', kInvokeResult = 'R',
+                  kGetRecords = 'G', kPacket = 'P';
 // Error kinds: the class the client raises again.
 constexpr uint8_t kErrTransport = 'S', kErrServer = 'X', kErrDataset = 'D';
-
-std::string Mac(const std::string& key, std::string_view nonce) {
-  std::string msg = std::string(kAuthContext) + std::string(nonce);
-  unsigned char out[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(msg.data()),
-       msg.size(), out, &len);
-  return std::string(reinterpret_cast<char*>(out), len);
-}
 
 std::string RandomBytes(size_t n) {
   std::string s(n, '\0');
   if (RAND_bytes(reinterpret_cast<unsigned char*>(s.data()), static_cast<int>(n)) != 1)
-    throw rtl::EOSError("No random bytes for the transport's challenge");
+    throw rtl::EOSError("No random bytes for a new key");
   return s;
 }
 
@@ -62,49 +55,165 @@ void SetTimeout(int fd, int ms) {
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
-// Raises EOleSysError on any failure of the socket.
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw EOleSysError(std::string("The RPC server is unavailable: ") + std::strerror(errno));
-    bytes.remove_prefix(static_cast<size_t>(n));
+std::string TlsError(const char* what) {
+  std::string msg = what;
+  if (unsigned long e = ERR_get_error()) {
+    char buf[256];
+    ERR_error_string_n(e, buf, sizeof buf);
+    msg += std::string(": ") + buf;
+  } else if (errno) {
+    msg += std::string(": ") + std::strerror(errno);
   }
+  ERR_clear_error();
+  return msg;
 }
 
-void ReadAll(int fd, char* buf, size_t n) {
-  while (n > 0) {
-    ssize_t r = recv(fd, buf, n, 0);
-    if (r < 0 && errno == EINTR) continue;
-    if (r == 0) throw EOleSysError("The RPC server is unavailable: the connection was closed");
-    if (r < 0) throw EOleSysError(std::string("The RPC server is unavailable: ") + std::strerror(errno));
-    buf += r;
-    n -= static_cast<size_t>(r);
-  }
+// The pre-shared key: a digest of the key text, so any length of key serves.
+std::string PskOf(const std::string& key) {
+  unsigned char d[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  EVP_Digest(key.data(), key.size(), d, &n, EVP_sha256(), nullptr);
+  return std::string(reinterpret_cast<char*>(d), n);
 }
 
-void SendFrame(int fd, const TWireWriter& w) {
+unsigned int ServerPsk(SSL* ssl, const char* identity, unsigned char* psk, unsigned int max) {
+  const auto* k = static_cast<const std::string*>(SSL_get_app_data(ssl));
+  if (!k || !identity || std::strcmp(identity, kPskIdentity) != 0 || k->size() > max) return 0;
+  std::memcpy(psk, k->data(), k->size());
+  return static_cast<unsigned int>(k->size());
+}
+
+unsigned int ClientPsk(SSL* ssl, const char*, char* identity, unsigned int maxIdentity, unsigned char* psk,
+                       unsigned int max) {
+  const auto* k = static_cast<const std::string*>(SSL_get_app_data(ssl));
+  if (!k || k->size() > max || std::strlen(kPskIdentity) + 1 > maxIdentity) return 0;
+  std::strcpy(identity, kPskIdentity);
+  std::memcpy(psk, k->data(), k->size());
+  return static_cast<unsigned int>(k->size());
+}
+
+// The socket under a TLS session, written without SIGPIPE: a peer that
+// has gone must fail the call, not end the process.
+BIO_METHOD* SocketBio() {
+  static BIO_METHOD* const m = [] {
+    BIO_METHOD* b = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "zenvar socket");
+    BIO_meth_set_write(b, [](BIO* bio, const char* data, int n) -> int {
+      BIO_clear_retry_flags(bio);
+      ssize_t r;
+      do r = send(static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(bio))), data, n, MSG_NOSIGNAL);
+      while (r < 0 && errno == EINTR);
+      return static_cast<int>(r);
+    });
+    BIO_meth_set_read(b, [](BIO* bio, char* data, int n) -> int {
+      BIO_clear_retry_flags(bio);
+      ssize_t r;
+      do r = recv(static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(bio))), data, n, 0);
+      while (r < 0 && errno == EINTR);
+      return static_cast<int>(r);
+    });
+    BIO_meth_set_ctrl(b, [](BIO*, int cmd, long, void*) -> long { return cmd == BIO_CTRL_FLUSH ? 1 : 0; });
+    BIO_meth_set_create(b, [](BIO* bio) -> int {
+      BIO_set_init(bio, 1);
+      return 1;
+    });
+    return b;
+  }();
+  return m;
+}
+
+// One TLS session over a connected socket (which it does not close).
+class Channel {
+ public:
+  Channel(int fd, const std::string& key, bool server) : psk_(PskOf(key)) {
+    ctx_ = SSL_CTX_new(server ? TLS_server_method() : TLS_client_method());
+    if (!ctx_) throw EOleSysError(TlsError("No TLS context"));
+    // TLS 1.2 with an authenticated cipher of the pre-shared key: no
+    // certificates are involved, and both ends must know the key.
+    SSL_CTX_set_min_proto_version(ctx_, TLS1_2_VERSION);
+    SSL_CTX_set_max_proto_version(ctx_, TLS1_2_VERSION);
+    if (SSL_CTX_set_cipher_list(ctx_, "PSK-AES256-GCM-SHA384:PSK-AES128-GCM-SHA256") != 1) {
+      SSL_CTX_free(ctx_);
+      throw EOleSysError(TlsError("No TLS cipher"));
+    }
+    if (server) SSL_CTX_set_psk_server_callback(ctx_, ServerPsk);
+    else SSL_CTX_set_psk_client_callback(ctx_, ClientPsk);
+    ssl_ = SSL_new(ctx_);
+    if (!ssl_) {
+      SSL_CTX_free(ctx_);
+      throw EOleSysError(TlsError("No TLS session"));
+    }
+    SSL_set_app_data(ssl_, &psk_);
+    BIO* bio = BIO_new(SocketBio());
+    if (!bio) {
+      Free();
+      throw EOleSysError(TlsError("No TLS session"));
+    }
+    BIO_set_data(bio, reinterpret_cast<void*>(static_cast<intptr_t>(fd)));
+    SSL_set_bio(ssl_, bio, bio);
+    errno = 0;
+    if ((server ? SSL_accept(ssl_) : SSL_connect(ssl_)) != 1) {
+      std::string why = TlsError("Access is denied");
+      Free();
+      throw EOleSysError(why);
+    }
+  }
+  ~Channel() { Free(); }
+  Channel(const Channel&) = delete;
+  Channel& operator=(const Channel&) = delete;
+
+  // Raise EOleSysError on any failure of the connection.
+  void WriteAll(std::string_view bytes) {
+    while (!bytes.empty()) {
+      errno = 0;
+      int n = SSL_write(ssl_, bytes.data(), static_cast<int>(std::min<size_t>(bytes.size(), 1 << 20)));
+      if (n <= 0) throw EOleSysError(TlsError("The RPC server is unavailable"));
+      bytes.remove_prefix(static_cast<size_t>(n));
+    }
+  }
+  void ReadAll(char* buf, size_t n) {
+    while (n > 0) {
+      errno = 0;
+      int r = SSL_read(ssl_, buf, static_cast<int>(std::min<size_t>(n, 1 << 20)));
+      if (r <= 0) throw EOleSysError(TlsError("The RPC server is unavailable: the connection was closed"));
+      buf += r;
+      n -= static_cast<size_t>(r);
+    }
+  }
+
+ private:
+  void Free() {
+    if (ssl_) SSL_free(ssl_);
+    if (ctx_) SSL_CTX_free(ctx_);
+    ssl_ = nullptr;
+    ctx_ = nullptr;
+  }
+  std::string psk_;
+  SSL_CTX* ctx_ = nullptr;
+  SSL* ssl_ = nullptr;
+};
+
+void SendFrame(Channel& ch, const TWireWriter& w) {
   TWireWriter head;
   head.U32(static_cast<uint32_t>(w.Bytes().size()));
-  WriteAll(fd, head.Bytes() + w.Bytes());
+  ch.WriteAll(head.Bytes() + w.Bytes());
 }
 
-std::string ReadFrame(int fd) {
+std::string ReadFrame(Channel& ch) {
   char head[4];
-  ReadAll(fd, head, 4);
+  ch.ReadAll(head, 4);
   uint32_t n = TWireReader(std::string_view(head, 4)).U32();
   if (n == 0 || n > kMaxFrame) throw EWireError("A frame of " + std::to_string(n) + " bytes is refused");
   std::string body(n, '\0');
-  ReadAll(fd, body.data(), n);
+  ch.ReadAll(body.data(), n);
   return body;
 }
 
-void SendError(int fd, uint8_t kind, const std::string& message) {
+void SendError(Channel& ch, uint8_t kind, const std::string& message) {
   TWireWriter w;
   w.U8(kError);
   w.U8(kind);
   w.Str(message);
-  SendFrame(fd, w);
+  SendFrame(ch, w);
 }
 
 [[noreturn]] void RaiseError(TWireReader& r) {
@@ -240,45 +349,28 @@ void TNetServer::Serve(int fd) {
   try {
     // Nothing is read from a client before it has proved it holds the key.
     SetTimeout(fd, config_.AuthTimeoutMs);
-    std::string nonce = RandomBytes(kNonce);
-    TWireWriter ch;
-    ch.U8(kChallenge);
-    ch.Str(nonce);
-    SendFrame(fd, ch);
-    {
-      std::string f = ReadFrame(fd);
-      TWireReader r(f);
-      std::string expected = Mac(config_.Key, nonce);
-      std::string got = r.U8() == kAuth ? r.Str() : std::string();
-      if (got.size() != expected.size() || CRYPTO_memcmp(got.data(), expected.data(), got.size()) != 0) {
-        SendError(fd, kErrTransport, "Access is denied");
-        return;
-      }
-      TWireWriter ok;
-      ok.U8(kOk);
-      SendFrame(fd, ok);
-    }
+    Channel ch(fd, config_.Key, true);
     std::shared_ptr<TServerSession> session;
     {
-      std::string f = ReadFrame(fd);
+      std::string f = ReadFrame(ch);
       TWireReader r(f);
       if (r.U8() != kActivate) {
-        SendError(fd, kErrTransport, "The server expects a class to activate first");
+        SendError(ch, kErrTransport, "The server expects a class to activate first");
         return;
       }
       std::string classID = r.Str(), progID = r.Str();
       if (!(rtl::SameText(classID, kAppServerGuid) || (classID.empty() && rtl::SameText(progID, kAppServerName)))) {
-        SendError(fd, kErrTransport, "Class not registered");
+        SendError(ch, kErrTransport, "Class not registered");
         return;
       }
       session = server_->NewSession();
       TWireWriter ok;
       ok.U8(kOk);
-      SendFrame(fd, ok);
+      SendFrame(ch, ok);
     }
     SetTimeout(fd, 0);
     while (!stopping_) {
-      std::string f = ReadFrame(fd);
+      std::string f = ReadFrame(ch);
       TWireWriter out;
       try {
         TWireReader r(f);
@@ -322,7 +414,7 @@ void TNetServer::Serve(int fd) {
         out.U8(kErrServer);
         out.Str(e.Message);
       }
-      SendFrame(fd, out);
+      SendFrame(ch, out);
     }
   } catch (...) {
     // The connection is gone or could not be read: its session goes with it.
@@ -335,10 +427,19 @@ namespace {
 
 class TNetAppServer : public data::IAppServer {
  public:
-  explicit TNetAppServer(int fd) : fd_(fd) {}
+  TNetAppServer(int fd, const std::string& key) : fd_(fd) {
+    try {
+      ch_ = std::make_unique<Channel>(fd, key, false);
+    } catch (...) {
+      close(fd_);
+      throw;
+    }
+  }
   ~TNetAppServer() override {
+    ch_.reset();
     if (fd_ >= 0) close(fd_);
   }
+  Channel& Ch() { return *ch_; }
 
   Variant Invoke(const std::string& method, std::span<Variant* const> args) override {
     TWireWriter w;
@@ -387,12 +488,13 @@ class TNetAppServer : public data::IAppServer {
  private:
   std::string RoundTrip(const TWireWriter& w) {
     std::lock_guard<std::mutex> g(lock_);
-    if (fd_ < 0) throw EOleSysError("The RPC server is unavailable: the connection was lost");
+    if (!ch_) throw EOleSysError("The RPC server is unavailable: the connection was lost");
     try {
-      SendFrame(fd_, w);
-      return ReadFrame(fd_);
+      SendFrame(*ch_, w);
+      return ReadFrame(*ch_);
     } catch (const rtl::Exception& e) {
       // A half-read answer leaves the stream unusable.
+      ch_.reset();
       close(fd_);
       fd_ = -1;
       if (dynamic_cast<const EOleSysError*>(&e)) throw;
@@ -402,6 +504,7 @@ class TNetAppServer : public data::IAppServer {
 
   std::mutex lock_;
   int fd_;
+  std::unique_ptr<Channel> ch_;
 };
 
 int Dial(const std::string& host, uint16_t port, int timeoutMs) {
@@ -439,30 +542,18 @@ std::shared_ptr<data::IAppServer> ConnectNetServer(const data::TServerAddress& a
   std::string host = rtl::Trim(address.ComputerName);
   if (host.empty()) host = "localhost";
   int fd = Dial(host, config.Port, config.TimeoutMs);
-  auto server = std::make_shared<TNetAppServer>(fd);  // owns fd from here
-  auto expect = [&](const std::string& f) {
-    TWireReader r(f);
-    uint8_t k = r.U8();
-    if (k == kError) RaiseError(r);
-    if (k != kOk) throw EOleSysError("The RPC server is unavailable: an unexpected answer");
-  };
+  auto server = std::make_shared<TNetAppServer>(fd, config.Key);  // owns fd from here
   try {
-    std::string f = ReadFrame(fd);
-    TWireReader r(f);
-    if (r.U8() != kChallenge) throw EOleSysError("The RPC server is unavailable: no challenge");
-    std::string nonce = r.Str();
-    if (nonce.size() != kNonce) throw EOleSysError("The RPC server is unavailable: a malformed challenge");
-    TWireWriter a;
-    a.U8(kAuth);
-    a.Str(Mac(config.Key, nonce));
-    SendFrame(fd, a);
-    expect(ReadFrame(fd));
     TWireWriter n;
     n.U8(kActivate);
     n.Str(address.ServerGUID);
     n.Str(address.ServerName);
-    SendFrame(fd, n);
-    expect(ReadFrame(fd));
+    SendFrame(server->Ch(), n);
+    std::string f = ReadFrame(server->Ch());
+    TWireReader r(f);
+    uint8_t k = r.U8();
+    if (k == kError) RaiseError(r);
+    if (k != kOk) throw EOleSysError("The RPC server is unavailable: an unexpected answer");
   } catch (const EWireError& e) {
     throw EOleSysError("The RPC server is unavailable: " + e.Message);
   }

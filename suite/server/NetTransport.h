@@ -1,9 +1,10 @@
 #pragma once
 // The network transport that stands in for DCOM: a TCP connection to the
-// application server's computer. The client proves it holds the
-// installation's key before anything else (an HMAC of the server's
-// challenge), then activates a server class by its identifier, then calls.
-// The server listens on loopback unless told otherwise.
+// application server's computer. Before anything else both ends prove they
+// hold the installation's key (it is the pre-shared key of a TLS session,
+// which then carries every message encrypted); the client then activates a
+// server class by its identifier, then calls. The server listens on
+// loopback unless told otherwise.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>

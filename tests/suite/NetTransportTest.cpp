@@ -109,6 +109,20 @@ TEST_F(NetTransportTest, TheKeyAndTheClassAreCheckedBeforeAnythingElse) {
   Install("");
   EXPECT_THROW(Dcom()->Open(), EOleSysError);
   Install(kKey);
+  {
+    // A server that does not hold the key learns nothing from the client, not even its login.
+    suite::TNetServerConfig n;
+    n.Port = 0;
+    n.Key = "another installation";
+    suite::TNetServer impostor(server_, n);
+    impostor.Start();
+    suite::TNetClientConfig cc;
+    cc.Port = impostor.Port();
+    cc.Key = kKey;
+    suite::InstallNetworkTransport(cc);
+    EXPECT_THROW(Dcom()->Open(), EOleSysError);
+    Install(kKey);
+  }
   auto unknown = Dcom();
   unknown->ServerGUID = "{00000000-0000-0000-0000-000000000000}";
   unknown->ServerName = "Otro.Servidor";
