@@ -14,7 +14,7 @@ using data::ftFloat;
 using data::ftSmallint;
 using data::ftString;
 
-// The chain module's history texts, limited to one contract.
+// The history texts take one contract more than the chain module's.
 const std::vector<describe::ParamDef> kParams = {
     {"P_COD_EMPR", ftSmallint}, {"P_COD_EMPL", ftFloat}, {"P_NRO_CONT", ftString}};
 

@@ -31,24 +31,12 @@ const std::vector<FieldDef> kContractFields = {
 const std::vector<FieldDef> kEmployeeNameFields = {{Kind::FixedChar, "ape_empl", 40},
                                                    {Kind::FixedChar, "nom_empl", 25}};
 
-const char* const kContractText[] = {
-    "select a.cod_carg, b.gra_carg, b.nom_carg, a.cod_arbo, a.ide_arbo, ",
-    "a.cod_niv1, a.cod_niv2, a.cod_niv3, a.cod_niv4, a.cod_niv5, ",
-    "a.cod_niv6, a.cod_niv7, a.rmt_nive",
-    "from nm_contr a, bi_cargo b",
-    "where (a.cod_empr = b.cod_empr) and",
-    "(a.cod_carg = b.cod_carg) and",
-    "(a.cod_empr = :P_COD_EMPR) and",
-    "(a.cod_empl = :P_COD_EMPL) and",
-    "(a.nro_cont = :P_NRO_CONT)"};
-
-std::string JoinLines(const char* const* begin, const char* const* end) {
-  std::string s;
-  for (auto it = begin; it != end; ++it) s += std::string(*it) + "\r\n";
-  return s;
+std::string ContractText() {
+  return Lines({"select a.cod_carg, b.gra_carg, b.nom_carg, a.cod_arbo, a.ide_arbo, ",
+                "a.cod_niv1, a.cod_niv2, a.cod_niv3, a.cod_niv4, a.cod_niv5, ", "a.cod_niv6, a.cod_niv7, a.rmt_nive",
+                "from nm_contr a, bi_cargo b", "where (a.cod_empr = b.cod_empr) and", "(a.cod_carg = b.cod_carg) and",
+                "(a.cod_empr = :P_COD_EMPR) and", "(a.cod_empl = :P_COD_EMPL) and", "(a.nro_cont = :P_NRO_CONT)"});
 }
-
-std::string ContractText() { return JoinLines(std::begin(kContractText), std::end(kContractText)); }
 
 std::string EmployeeNameText() {
   return Lines({"select ape_empl, nom_empl", "from bi_emple", "where (cod_empr = :P_COD_EMPR) AND",
