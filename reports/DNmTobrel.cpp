@@ -5,6 +5,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/rtl/SysUtils.h"
 #include "reports/ModuleDescription.h"
+#include "reports/UNmTobrel.h"
 
 TDtmNmTobrel* DtmNmTobrel = nullptr;
 
@@ -536,7 +537,9 @@ void TDtmNmTobrel::QryNmCencaAfterScroll(data::TDataSet*) {
 
 void TDtmNmTobrel::QryNmCencaAfterOpen(data::TDataSet*) {}
 
-void TDtmNmTobrel::QryNmCencaAfterClose(data::TDataSet*) {}
+void TDtmNmTobrel::QryNmCencaAfterClose(data::TDataSet*) {
+  if (FrmNmTobrel) FrmNmTobrel->LblNroRegistros->SetCaption("Nro. Registros: 0");
+}
 
 void TDtmNmTobrel::QryNmCencaReconcileError(data::TCustomClientDataSet* DataSet, data::EReconcileError& E,
                                             data::TUpdateKind UpdateKind, data::TReconcileAction& Action) {
@@ -544,5 +547,6 @@ void TDtmNmTobrel::QryNmCencaReconcileError(data::TCustomClientDataSet* DataSet,
 }
 
 void TDtmNmTobrel::frxRNmTobrelGetValue(const std::string& VarName, rtl::Variant& Value) {
+  if (VarName == "gStCodUsua" && FrmNmTobrel) Value = rtl::Variant(FrmNmTobrel->CodiUsua());
   if (VarName == "gStNomProg") Value = rtl::Variant(std::string("ZNmTobrel"));
 }

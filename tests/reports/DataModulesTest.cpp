@@ -9,6 +9,8 @@
 #include "platform/forms/Forms.h"
 #include "reports/DNmReporte.h"
 #include "reports/DNmTobrel.h"
+#include "reports/UNmTobrel.h"
+#include "shell/UPARAREP.h"
 
 using data::TField;
 
@@ -263,6 +265,32 @@ TEST(DtmNmTobrel, UnitGlobalIsClearedWhenTheModuleIsFreed) {
   DtmReporte = new TDtmReporte(nullptr);
   delete DtmReporte;
   EXPECT_EQ(DtmReporte, nullptr);
+}
+
+TEST(DtmNmTobrel, ClosingTheChainQueryResetsTheFormsCounterAndTheLayoutAnswersTheSessionsUser) {
+  TDtmNmTobrel m(nullptr);
+  auto form = std::make_unique<TFrmNmTobrel>(nullptr);
+  FrmNmTobrel = form.get();
+  gStCodUsuario = "ADMIN";
+  form->LblNroRegistros->SetCaption("Nro. Registros: 7");
+  m.QryNmCenca->CreateDataSet();
+  m.QryNmCenca->Close();
+  EXPECT_EQ(form->LblNroRegistros->Caption(), "Nro. Registros: 0");
+
+  struct Case {
+    const char* name;
+    const char* expected;
+  };
+  const Case cases[] = {{"gStCodUsua", "ADMIN"}, {"gStNomProg", "ZNmTobrel"}, {"GSTCODUSUA", "kept"},
+                        {"gstnomprog", "kept"},  {"gSmCodEmpr", "kept"}};
+  for (const Case& c : cases) {
+    rtl::Variant v(std::string("kept"));
+    m.frxRNmTobrel->OnGetValue(c.name, v);
+    EXPECT_EQ(v.AsString(), c.expected) << c.name;
+  }
+  form.reset();
+  EXPECT_EQ(FrmNmTobrel, nullptr);
+  gStCodUsuario.clear();
 }
 
 TEST(DtmReporte, InMemoryTablesAreOpenEmptyAndRefuseRowsWithoutRequiredValues) {
