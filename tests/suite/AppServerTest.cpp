@@ -236,7 +236,9 @@ TEST_P(AppServerTest, RowsAreThoseOfTheSessionsCompany) {
   for (int company : {1, 2}) {
     SCOPED_TRACE(company);
     AssignCompany(company);
-    auto q = Query("DtsPNmCenca", suitetest::ReportQueries()[0].Text + "where SEC_CADE > 0");
+    // As the selection and the report run leave it: ordered by a column it does not select.
+    auto q = Query("DtsPNmCenca", suitetest::ReportQueries()[0].Text +
+                                      " where ( SEC_CADE > 0 ) order by SEC_CADE asc, SUE_BASI desc ");
     q->Open();
     auto expected = direct->Execute("SELECT COUNT(*) FROM NM_CENCA WHERE COD_EMPR = :E AND SEC_CADE > 0",
                                     {{"E", db::TDbValue(company)}});
@@ -377,6 +379,10 @@ TEST_P(AppServerWriteTest, EjecutarSQLRunsTheLibrarysCleanUpBoundInOrder) {
   log->Params().CreateParam(data::ftString, "PST_COD_PROG", data::ptInput);
   log->Open();
   EXPECT_EQ(Column(*log, "TXT_ERRO"), std::vector<std::string>{"falla"});
+  log->Close();
+  log->Params().ParamByName("PST_COD_PROG").SetAsString("OTRO");
+  log->Open();
+  EXPECT_EQ(log->RecordCount(), 0) << "a program given narrows the log to it";
 
   EXPECT_EQ(call(del, 2, &error), 1) << "another company than the session's";
   EXPECT_FALSE(error.empty());
