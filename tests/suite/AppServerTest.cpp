@@ -2,6 +2,9 @@
 // reaches it: a YDCOMConnection to the local bridge and YClientDataSets.
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "package/TZNotas.h"
@@ -485,6 +488,46 @@ TEST(AppServerPg, AReadingRoleKeepsHiddenTablesOutOfReachByAnyName) {
   }
   admin->ExecuteDirect("DROP OWNED BY " + role);
   admin->ExecuteDirect("DROP ROLE " + role);
+}
+
+}  // namespace
+
+namespace {
+
+// Sessions served at once share the server's connections; each still sees
+// only its own company's rows.
+TEST(AppServerConcurrency, SessionsAtOnceKeepTheirOwnCompanies) {
+  const auto& db = suitetest::SharedSampleDb("SQLite");
+  suite::TServerConfig cfg;
+  cfg.Params = db.Params;
+  cfg.PoolSize = 3;
+  auto server = suite::TSuiteServer::Create(cfg);
+  constexpr int kThreads = 8, kRounds = 40;
+  std::atomic<int> wrong{0}, failed{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      try {
+        auto s = server->NewSession();
+        Variant params = LoginParams(sample::kUserQuery, "C"), result = Variant::CreateArray(0, -1), message("");
+        Variant* login[] = {&params, &result, &message};
+        if (s->Invoke("ProgramLogin", login).AsInteger() != 2) throw rtl::Exception(rtl::VarToStr(message));
+        const int company = 1 + t % 2;
+        Variant arg = Variant::ArrayOf({Variant(int32_t{company})});
+        Variant* assign[] = {&arg};
+        s->Invoke("AsignaEmpresa", assign);
+        data::TProviderRequest req{"DtsPTemporal", "SELECT DISTINCT COD_EMPR FROM NM_ENCAR", {}};
+        for (int r = 0; r < kRounds; ++r) {
+          data::TDataPacket p = s->GetRecords(req);
+          if (p.Rows.size() != 1 || p.Rows[0][0].AsInteger() != company) ++wrong;
+        }
+      } catch (const std::exception&) {
+        ++failed;
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
