@@ -5,6 +5,7 @@
 
 #include "platform/data/AppServer.h"
 #include "platform/data/Text.h"
+#include "platform/rtl/Encoding.h"
 
 namespace data {
 
@@ -99,24 +100,6 @@ struct XNode {
   }
 };
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 bool ValidUtf8(const std::string& s) {
   size_t i = 0;
   while (i < s.size()) {
@@ -132,7 +115,7 @@ bool ValidUtf8(const std::string& s) {
 
 std::string Latin1ToUtf8(const std::string& s) {
   std::string out;
-  for (unsigned char c : s) AppendUtf8(out, c);
+  for (unsigned char c : s) rtl::AppendUtf8(out, c);
   return out;
 }
 
@@ -228,7 +211,7 @@ class XmlReader {
           }
           cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(v);
         }
-        AppendUtf8(out, cp);
+        rtl::AppendUtf8(out, cp);
       } else {
         i_ = k;
         Fail("unknown entity '&" + ent + ";'");

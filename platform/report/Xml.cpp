@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <strings.h>
 
+#include "platform/rtl/Encoding.h"
+
 namespace report {
 
 const std::string* XmlNode::Attr(std::string_view name) const {
@@ -67,20 +69,6 @@ class Parser {
     if (b == p_) Fail(std::string("expected ") + what);
     return std::string(s_.substr(b, p_ - b));
   }
-  static void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) out += static_cast<char>(cp);
-    else if (cp < 0x800) { out += static_cast<char>(0xC0 | (cp >> 6)); out += static_cast<char>(0x80 | (cp & 0x3F)); }
-    else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
   // At '&': appends the referenced character.
   void Reference(std::string& out) {
     size_t semi = s_.find(';', p_);
@@ -106,7 +94,7 @@ class Parser {
         if (cp > 0x10FFFF) Fail("character reference out of range");
       }
       if (cp == 0) Fail("character reference to NUL");
-      AppendUtf8(out, cp);
+      rtl::AppendUtf8(out, cp);
     } else {
       Fail("unknown entity &" + std::string(ref) + ";");
     }

@@ -7,6 +7,13 @@
 
 namespace rtl {
 
+/// Decodes the UTF-8 sequence at s[i] into its code point and its length in
+/// bytes. A malformed or cut-off sequence gives false, U+FFFD and a length of
+/// one, so that the caller may replace the bad byte or pass it through.
+bool DecodeUtf8(std::string_view s, size_t i, char32_t& cp, size_t& len);
+/// Appends the UTF-8 form of a code point (at most U+10FFFF).
+void AppendUtf8(std::string& out, char32_t cp);
+
 /// Malformed UTF-8 becomes U+FFFD, one for each bad byte.
 std::u16string Utf8ToUtf16(std::string_view utf8);
 /// An unpaired surrogate becomes U+FFFD.

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace rtl {
@@ -55,60 +56,15 @@ char32_t LowerCp(char32_t c) {
   return c;
 }
 
-// Decodes one UTF-8 sequence at s[i]; a malformed byte stands for itself
-// (len 1, ok false) and is copied through untouched.
-char32_t DecodeAt(std::string_view s, size_t i, size_t& len, bool& ok) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  ok = false;
-  len = 1;
-  if (b0 < 0x80) {
-    ok = true;
-    return b0;
-  }
-  int n = (b0 >= 0xC2 && b0 <= 0xDF) ? 2 : (b0 >= 0xE0 && b0 <= 0xEF) ? 3
-                                          : (b0 >= 0xF0 && b0 <= 0xF4) ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return b0;
-  char32_t c = b0 & (0xFF >> (n + 1));
-  for (int k = 1; k < n; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return b0;
-    c = (c << 6) | (b & 0x3F);
-  }
-  if ((n == 3 && c < 0x800) || (n == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
-      (c >= 0xD800 && c <= 0xDFFF))
-    return b0;
-  ok = true;
-  len = n;
-  return c;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 template <class Map>
 std::string MapLetters(std::string_view s, Map map) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
+    // A malformed byte stands for itself and is copied through untouched.
+    char32_t c;
     size_t len;
-    bool ok;
-    char32_t c = DecodeAt(s, i, len, ok);
-    if (ok)
+    if (DecodeUtf8(s, i, c, len))
       AppendUtf8(out, map(c));
     else
       out.append(s.substr(i, len));
