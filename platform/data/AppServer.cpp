@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/data/Text.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace data {
 
@@ -138,16 +139,16 @@ std::shared_ptr<IAppServer> TDCOMConnection::CreateServer() {
 // --- in-process servers --------------------------------------------------------------
 
 void TInProcessServer::AddMethod(const std::string& name, Method m) {
-  methods_[text::Upper(name)] = std::move(m);
+  methods_[rtl::UpperCase(name)] = std::move(m);
 }
 
 void TInProcessServer::AddProvider(const std::string& name, Provider p) {
-  providers_[text::Upper(name)] = std::move(p);
+  providers_[rtl::UpperCase(name)] = std::move(p);
 }
 
 Variant TInProcessServer::Invoke(const std::string& method, std::span<Variant* const> args) {
   Calls.push_back(method);
-  auto it = methods_.find(text::Upper(method));
+  auto it = methods_.find(rtl::UpperCase(method));
   if (it == methods_.end()) throw EOleException("Unknown name");
   try {
     return it->second(args);
@@ -160,7 +161,7 @@ Variant TInProcessServer::Invoke(const std::string& method, std::span<Variant* c
 
 TDataPacket TInProcessServer::GetRecords(const TProviderRequest& request) {
   Requests.push_back(request);
-  auto it = providers_.find(text::Upper(request.ProviderName));
+  auto it = providers_.find(rtl::UpperCase(request.ProviderName));
   if (it == providers_.end()) throw EDBClient("Provider not exported: " + request.ProviderName);
   try {
     return it->second(request);

@@ -15,7 +15,5 @@ std::string PadChars(std::string_view s, int n);
 std::string FormatG(double v);
 /// Reads a number written with '.' as decimal point, whatever the settings.
 bool ParseDouble(std::string_view s, double& out);
-/// ASCII upper case.
-std::string Upper(std::string_view s);
 
 }  // namespace data::text

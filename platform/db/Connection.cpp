@@ -1,22 +1,13 @@
 #include "platform/db/Connection.h"
 
+#include "platform/rtl/SysUtils.h"
+
 namespace db {
 
 namespace {
 
 bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // The marker stands where a placeholder goes; it cannot occur in SQL text
 // because the parser copies every other byte unchanged and escapes this one.
@@ -63,7 +54,7 @@ TSqlParams ParseSqlParams(std::string_view sql) {
       std::string_view name = sql.substr(i + 1, j - i - 1);
       int index = -1;
       for (size_t k = 0; k < out.Names.size(); ++k)
-        if (SameName(out.Names[k], name)) index = static_cast<int>(k);
+        if (rtl::SameText(out.Names[k], name)) index = static_cast<int>(k);
       if (index < 0) {
         index = static_cast<int>(out.Names.size());
         out.Names.emplace_back(name);
@@ -98,7 +89,7 @@ TDbStatement::TDbStatement(TDbConnection& conn, TSqlParams parsed)
 
 int TDbStatement::ParamIndex(std::string_view name) const {
   for (size_t k = 0; k < parsed_.Names.size(); ++k)
-    if (SameName(parsed_.Names[k], name)) return static_cast<int>(k);
+    if (rtl::SameText(parsed_.Names[k], name)) return static_cast<int>(k);
   return -1;
 }
 

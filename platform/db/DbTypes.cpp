@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/rtl/SysUtils.h"
+
 namespace db {
 
 namespace {
@@ -169,18 +171,8 @@ const char* FieldTypeName(TDbFieldType t) {
 }
 
 int TDbResult::ColumnIndex(std::string_view name) const {
-  for (size_t i = 0; i < Columns.size(); ++i) {
-    const std::string& c = Columns[i].Name;
-    if (c.size() != name.size()) continue;
-    bool same = true;
-    for (size_t k = 0; k < c.size() && same; ++k) {
-      char a = c[k], b = name[k];
-      if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
-      if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
-      same = a == b;
-    }
-    if (same) return static_cast<int>(i);
-  }
+  for (size_t i = 0; i < Columns.size(); ++i)
+    if (rtl::SameText(Columns[i].Name, name)) return static_cast<int>(i);
   return -1;
 }
 

@@ -3,15 +3,11 @@
 #include <map>
 #include <mutex>
 
+#include "platform/rtl/SysUtils.h"
+
 namespace db {
 
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
 
 struct Registry {
   std::mutex lock;
@@ -46,7 +42,7 @@ TDbParams::TDbParams(std::initializer_list<std::pair<std::string, std::string>> 
 
 void TDbParams::Set(const std::string& name, const std::string& value) {
   for (auto& [k, v] : items_)
-    if (Upper(k) == Upper(name)) {
+    if (rtl::SameText(k, name)) {
       v = value;
       return;
     }
@@ -55,31 +51,31 @@ void TDbParams::Set(const std::string& name, const std::string& value) {
 
 std::string TDbParams::Get(const std::string& name, const std::string& def) const {
   for (const auto& [k, v] : items_)
-    if (Upper(k) == Upper(name)) return v;
+    if (rtl::SameText(k, name)) return v;
   return def;
 }
 
 bool TDbParams::Has(const std::string& name) const {
   for (const auto& kv : items_)
-    if (Upper(kv.first) == Upper(name)) return true;
+    if (rtl::SameText(kv.first, name)) return true;
   return false;
 }
 
 void TDbParams::Remove(const std::string& name) {
-  std::erase_if(items_, [&](const auto& kv) { return Upper(kv.first) == Upper(name); });
+  std::erase_if(items_, [&](const auto& kv) { return rtl::SameText(kv.first, name); });
 }
 
 void RegisterDriver(const std::string& driverId, TDriverFactory factory) {
   auto& r = Drivers();
   std::lock_guard g(r.lock);
-  r.drivers[Upper(driverId)] = std::move(factory);
+  r.drivers[rtl::UpperCase(driverId)] = std::move(factory);
 }
 
 bool HasDriver(const std::string& driverId) {
   std::call_once(builtInsOnce, RegisterBuiltIns);
   auto& r = Drivers();
   std::lock_guard g(r.lock);
-  return r.drivers.count(Upper(driverId)) != 0;
+  return r.drivers.count(rtl::UpperCase(driverId)) != 0;
 }
 
 std::unique_ptr<IDriverConnection> OpenDriver(const std::string& driverId, const TDbParams& params) {
@@ -88,7 +84,7 @@ std::unique_ptr<IDriverConnection> OpenDriver(const std::string& driverId, const
   {
     auto& r = Drivers();
     std::lock_guard g(r.lock);
-    auto it = r.drivers.find(Upper(driverId));
+    auto it = r.drivers.find(rtl::UpperCase(driverId));
     if (it != r.drivers.end()) factory = it->second;
   }
   if (!factory) {

@@ -4,17 +4,11 @@
 #include <cstring>
 
 #include "platform/db/Driver.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace db {
 
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return u;
-}
 
 int SizeIn(const std::string& decl) {
   size_t p = decl.find('(');
@@ -27,7 +21,7 @@ TDbColumn DeclaredColumn(const char* name, const char* declType) {
   TDbColumn col;
   col.Name = name ? name : "";
   if (!declType) return col;
-  std::string d = Upper(declType);
+  std::string d = rtl::UpperCase(declType);
   auto starts = [&](const char* p) { return d.rfind(p, 0) == 0; };
   if (starts("SMALLINT")) {
     col.Type = TDbFieldType::SmallInt;
@@ -168,7 +162,7 @@ int Authorizer(void* user, int action, const char* table, const char*, const cha
   if (action != SQLITE_READ || view != nullptr || !table || !dbName || std::strcmp(dbName, "main") != 0)
     return SQLITE_OK;
   auto* sv = static_cast<Guard*>(user);
-  std::string t = Upper(table);
+  std::string t = rtl::UpperCase(table);
   for (const auto& g : sv->tables)
     if (g == t) return SQLITE_DENY;
   return SQLITE_OK;
@@ -322,7 +316,7 @@ class SQLiteConnection : public IDriverConnection {
   int64_t LastInsertId() override { return sqlite3_last_insert_rowid(db_); }
 
   bool GuardTables(const std::vector<std::string>& tables) override {
-    for (const auto& t : tables) guard_.tables.push_back(Upper(t));
+    for (const auto& t : tables) guard_.tables.push_back(rtl::UpperCase(t));
     sqlite3_set_authorizer(db_, Authorizer, &guard_);
     return true;
   }

@@ -6,16 +6,11 @@
 #include <mutex>
 #include <tuple>
 
+#include "platform/rtl/SysUtils.h"
+
 namespace forms {
 
 namespace {
-std::string Upper(const std::string& s) {
-  std::string r = s;
-  for (char& c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return r;
-}
-
 using Key = std::tuple<HINST, TResourceType, std::string>;
 
 struct Table {
@@ -42,20 +37,20 @@ void RegisterResource(HINST instance, TResourceType type, const std::string& nam
                       std::vector<uint8_t> data) {
   Table& t = Resources();
   std::lock_guard<std::mutex> g(t.lock);
-  t.entries[Key{instance, type, Upper(name)}] = std::move(data);
+  t.entries[Key{instance, type, rtl::UpperCase(name)}] = std::move(data);
 }
 
 void UnregisterResource(HINST instance, TResourceType type, const std::string& name) {
   Table& t = Resources();
   std::lock_guard<std::mutex> g(t.lock);
-  t.entries.erase(Key{instance, type, Upper(name)});
+  t.entries.erase(Key{instance, type, rtl::UpperCase(name)});
 }
 
 const std::vector<uint8_t>* FindResource(HINST instance, TResourceType type,
                                          const std::string& name) {
   Table& t = Resources();
   std::lock_guard<std::mutex> g(t.lock);
-  auto it = t.entries.find(Key{instance, type, Upper(name)});
+  auto it = t.entries.find(Key{instance, type, rtl::UpperCase(name)});
   return it == t.entries.end() ? nullptr : &it->second;
 }
 
@@ -68,7 +63,7 @@ HCURSOR LoadCursor(HINST instance, const std::string& name) {
   if (!FindResource(instance, TResourceType::Cursor, name)) return 0;
   Table& t = Resources();
   std::lock_guard<std::mutex> g(t.lock);
-  Key k{instance, TResourceType::Cursor, Upper(name)};
+  Key k{instance, TResourceType::Cursor, rtl::UpperCase(name)};
   auto it = t.cursors.find(k);
   if (it != t.cursors.end()) return it->second;
   HCURSOR h = t.nextCursor++;

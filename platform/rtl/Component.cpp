@@ -2,21 +2,9 @@
 
 #include <algorithm>
 
-namespace rtl {
+#include "platform/rtl/SysUtils.h"
 
-namespace {
-// Component names are ASCII identifiers: compare them without regard to case.
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-}  // namespace
+namespace rtl {
 
 TComponent::TComponent(TComponent* owner) {
   if (owner) owner->InsertComponent(this);
@@ -42,7 +30,7 @@ TComponent::~TComponent() {
 }
 
 void TComponent::SetName(const std::string& name) {
-  if (SameName(name, name_)) {
+  if (SameText(name, name_)) {
     name_ = name;
     return;
   }
@@ -62,7 +50,7 @@ TComponent* TComponent::Components(int index) const {
 TComponent* TComponent::FindComponent(const std::string& name) const {
   if (name.empty()) return nullptr;
   for (TComponent* c : components_)
-    if (SameName(c->name_, name)) return c;
+    if (SameText(c->name_, name)) return c;
   return nullptr;
 }
 

@@ -78,14 +78,7 @@ int CurrentYear() {
 // --- formatting ------------------------------------------------------------
 
 bool StartsNoCase(std::string_view s, size_t pos, std::string_view word) {
-  if (s.size() - pos < word.size()) return false;
-  for (size_t i = 0; i < word.size(); ++i) {
-    char a = s[pos + i], b = word[i];
-    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
-    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
-    if (a != b) return false;
-  }
-  return true;
+  return s.size() - pos >= word.size() && SameText(s.substr(pos, word.size()), word);
 }
 
 void AppendNumber(std::string& out, unsigned value, int digits) {
