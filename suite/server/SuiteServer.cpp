@@ -325,13 +325,20 @@ Variant TServerSession::ProgramLogin(std::span<Variant* const> args) {
   bool blocked = false;
   rtl::TStringList codes, names;
   {
-    WriteLease w(*server_->pools_, cfg);
-    TDbResult u = (*w).Execute(
-        "SELECT TIP_USUA, PER_USUA, IND_BLOQ, MEN_BLOQ, CLA_USUA FROM GN_USUAR WHERE UPPER(RTRIM(COD_USUA)) = :U",
-        {{"U", TDbValue(user)}});
-    // One answer for an unknown user and a wrong secret: neither is told apart.
-    if (u.Rows.size() != 1 || u.Rows[0][4].IsNull() || !VerifySecret(secret, u.Rows[0][4].AsText()))
+    TDbResult u;
+    {
+      WriteLease w(*server_->pools_, cfg);
+      u = (*w).Execute(
+          "SELECT TIP_USUA, PER_USUA, IND_BLOQ, MEN_BLOQ, CLA_USUA FROM GN_USUAR WHERE UPPER(RTRIM(COD_USUA)) = :U",
+          {{"U", TDbValue(user)}});
+    }
+    // One answer for an unknown user and a wrong secret, after the same
+    // work: neither is told apart. The slow hash runs with no connection held.
+    static const std::string kNoUser = HashSecret("-");
+    const bool known = u.Rows.size() == 1 && !u.Rows[0][4].IsNull();
+    if (!VerifySecret(secret, known ? u.Rows[0][4].AsText() : kNoUser) || !known)
       return fail("Usuario o clave no válidos");
+    WriteLease w(*server_->pools_, cfg);
     const auto& row = u.Rows[0];
     typeLetter = rtl::Trim(row[0].AsText());
     perms = row[1].IsNull() ? "" : rtl::TrimRight(row[1].AsText());
