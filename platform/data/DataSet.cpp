@@ -609,35 +609,17 @@ void TDataSet::Edit() {
   DoEvent(AfterEdit);
 }
 
-void TDataSet::Insert() {
-  CheckBrowseMode();
-  if (ReadOnly) DatabaseError("Cannot modify a read-only dataset", this);
-  DoEvent(BeforeInsert);
-  DoEvent(BeforeScroll);
-  edit_ = NewRow();
-  insertAt_ = cur_ < 0 ? 0 : cur_;
-  SetState(dsInsert);
-  try {
-    if (OnNewRecord) OnNewRecord(this);
-  } catch (...) {
-    SetState(dsBrowse);
-    CalculateFields();
-    throw;
-  }
-  modified_ = false;
-  CalculateFields();
-  DataEvent(deDataSetChange);
-  DoEvent(AfterInsert);
-  DoEvent(AfterScroll);
-}
+void TDataSet::Insert() { StartInsert(false); }
 
-void TDataSet::Append() {
+void TDataSet::Append() { StartInsert(true); }
+
+void TDataSet::StartInsert(bool atEnd) {
   CheckBrowseMode();
   if (ReadOnly) DatabaseError("Cannot modify a read-only dataset", this);
   DoEvent(BeforeInsert);
   DoEvent(BeforeScroll);
   edit_ = NewRow();
-  insertAt_ = static_cast<int>(view_.size());
+  insertAt_ = atEnd ? static_cast<int>(view_.size()) : cur_ < 0 ? 0 : cur_;
   SetState(dsInsert);
   try {
     if (OnNewRecord) OnNewRecord(this);
@@ -647,7 +629,7 @@ void TDataSet::Append() {
     throw;
   }
   modified_ = false;
-  eof_ = true;
+  if (atEnd) eof_ = true;
   CalculateFields();
   DataEvent(deDataSetChange);
   DoEvent(AfterInsert);

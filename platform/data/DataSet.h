@@ -207,6 +207,8 @@ class TDataSet : public rtl::TComponent {
   void DoEvent(const TDataSetNotifyEvent& e) { if (e) e(this); }
   void CheckActive() const;
   void SetState(TDataSetState s);
+  /// Insert and Append: a new row to go in at the cursor, or after the last.
+  void StartInsert(bool atEnd);
   const TRecordData* ActiveRow() const;
   void CalculateFields();
   void RebuildView();

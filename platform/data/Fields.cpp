@@ -189,6 +189,13 @@ bool TStringField::GetAsBoolean() const {
 
 // --- integers -----------------------------------------------------------------
 
+std::string TNumericField::GetText(bool displayText) const {
+  if (IsNull()) return {};
+  const std::string& fmt = TextFormat(displayText);
+  if (fmt.empty()) return GetAsString();
+  return rtl::FormatFloat(fmt, static_cast<long double>(GetAsLargeInt()));
+}
+
 TIntegerField::TIntegerField(rtl::TComponent* owner, TFieldType type) : TNumericField(owner, type) {
   DisplayWidth = (type == ftSmallint || type == ftWord) ? 6 : 11;
 }
@@ -256,13 +263,6 @@ int64_t TIntegerField::GetAsLargeInt() const { return GetAsInteger(); }
 
 double TIntegerField::GetAsFloat() const { return GetAsInteger(); }
 
-std::string TIntegerField::GetText(bool displayText) const {
-  if (IsNull()) return {};
-  const std::string& fmt = (displayText || EditFormat.empty()) ? DisplayFormat : EditFormat;
-  if (fmt.empty()) return GetAsString();
-  return rtl::FormatFloat(fmt, static_cast<long double>(GetAsInteger()));
-}
-
 // --- large integers --------------------------------------------------------------
 
 Variant TLargeintField::Coerce(const Variant& v) const {
@@ -303,13 +303,6 @@ int64_t TLargeintField::GetAsLargeInt() const {
 
 double TLargeintField::GetAsFloat() const { return static_cast<double>(GetAsLargeInt()); }
 
-std::string TLargeintField::GetText(bool displayText) const {
-  if (IsNull()) return {};
-  const std::string& fmt = (displayText || EditFormat.empty()) ? DisplayFormat : EditFormat;
-  if (fmt.empty()) return GetAsString();
-  return rtl::FormatFloat(fmt, static_cast<long double>(GetAsLargeInt()));
-}
-
 // --- floats ------------------------------------------------------------------
 
 Variant TFloatField::Coerce(const Variant& v) const {
@@ -348,7 +341,7 @@ double TFloatField::GetAsFloat() const {
 std::string TFloatField::GetText(bool displayText) const {
   if (IsNull()) return {};
   double v = GetAsFloat();
-  const std::string& fmt = (displayText || EditFormat.empty()) ? DisplayFormat : EditFormat;
+  const std::string& fmt = TextFormat(displayText);
   if (!fmt.empty()) return rtl::FormatFloat(fmt, v);
   if (Currency) return CurrencyText(v, displayText);
   return rtl::FloatToStr(v);

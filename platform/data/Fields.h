@@ -188,6 +188,12 @@ class TNumericField : public TField {
   TNumericField(rtl::TComponent* owner, TFieldType type) : TField(owner, type, 0) {
     Alignment = taRightJustify;
   }
+  /// DisplayFormat for showing; EditFormat, when there is one, for editing.
+  const std::string& TextFormat(bool displayText) const {
+    return (displayText || EditFormat.empty()) ? DisplayFormat : EditFormat;
+  }
+  /// Whole numbers: the mask when there is one, else the digits.
+  std::string GetText(bool displayText) const override;
 };
 
 /// 32-bit integers; TSmallintField and TWordField narrow the range.
@@ -209,7 +215,6 @@ class TIntegerField : public TNumericField {
   int32_t GetAsInteger() const override;
   int64_t GetAsLargeInt() const override;
   double GetAsFloat() const override;
-  std::string GetText(bool displayText) const override;
 };
 
 class TSmallintField : public TIntegerField {
@@ -245,7 +250,6 @@ class TLargeintField : public TNumericField {
   int32_t GetAsInteger() const override;
   int64_t GetAsLargeInt() const override;
   double GetAsFloat() const override;
-  std::string GetText(bool displayText) const override;
 };
 
 /// Double-precision numbers. Currency shows them as money when there is no DisplayFormat.
