@@ -128,6 +128,19 @@ bool NameChar(char c) {
 }
 }  // namespace
 
+size_t SQLQuotedEnd(std::string_view sql, size_t i) {
+  const char q = sql[i];
+  for (size_t j = i + 1; j < sql.size(); ++j) {
+    if (sql[j] != q) continue;
+    if (j + 1 < sql.size() && sql[j + 1] == q) {
+      ++j;
+      continue;
+    }
+    return j + 1;
+  }
+  return sql.size();
+}
+
 std::vector<std::string> SQLParamNames(const std::string& sql, std::string* outSql) {
   std::vector<std::string> names;
   std::string out;
@@ -137,18 +150,7 @@ std::vector<std::string> SQLParamNames(const std::string& sql, std::string* outS
     char c = sql[i];
     if (c == '\'' || c == '"' || c == '`') {
       // A literal or a quoted name runs to its closing quote; doubled quotes stay inside.
-      size_t j = i + 1;
-      while (j < n) {
-        if (sql[j] == c) {
-          if (j + 1 < n && sql[j + 1] == c) {
-            j += 2;
-            continue;
-          }
-          break;
-        }
-        ++j;
-      }
-      size_t end = j < n ? j + 1 : n;
+      size_t end = SQLQuotedEnd(sql, i);
       out.append(sql, i, end - i);
       i = end;
       continue;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/data/Fields.h"
@@ -110,5 +111,9 @@ class TParams {
 /// twice is listed twice), with the rules of TParams::ParseSQL. `outSql`,
 /// when given, receives the text with each occurrence replaced by `?`.
 std::vector<std::string> SQLParamNames(const std::string& sql, std::string* outSql = nullptr);
+
+/// Index just past the quoted literal or name that opens at sql[i] (a doubled
+/// quote stays inside it); sql.size() when nothing closes it.
+size_t SQLQuotedEnd(std::string_view sql, size_t i);
 
 }  // namespace data

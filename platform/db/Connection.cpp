@@ -1,5 +1,6 @@
 #include "platform/db/Connection.h"
 
+#include "platform/data/Params.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace db {
@@ -27,19 +28,8 @@ TSqlParams ParseSqlParams(std::string_view sql) {
   };
   while (i < n) {
     char c = sql[i];
-    if (c == '\'' || c == '"') {  // literal or quoted name; a doubled quote stays inside
-      size_t j = i + 1;
-      while (j < n) {
-        if (sql[j] == c) {
-          if (j + 1 < n && sql[j + 1] == c) {
-            j += 2;
-            continue;
-          }
-          break;
-        }
-        ++j;
-      }
-      copyUntil(j + 1);
+    if (c == '\'' || c == '"') {  // literal or quoted name
+      copyUntil(data::SQLQuotedEnd(sql, i));
     } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
       size_t j = sql.find('\n', i);
       copyUntil(j == std::string_view::npos ? n : j);
