@@ -30,56 +30,6 @@ namespace {
 
 [[noreturn]] void Bad(const std::string& why) { throw EDBClient("Invalid XML data packet: " + why); }
 
-// --- base64, the form of binary values in the packet --------------------------------
-
-const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string Base64Encode(const std::string& in) {
-  std::string out;
-  out.reserve((in.size() + 2) / 3 * 4);
-  size_t i = 0;
-  for (; i + 2 < in.size(); i += 3) {
-    uint32_t n = (static_cast<uint8_t>(in[i]) << 16) | (static_cast<uint8_t>(in[i + 1]) << 8) |
-                 static_cast<uint8_t>(in[i + 2]);
-    out += kB64[(n >> 18) & 63];
-    out += kB64[(n >> 12) & 63];
-    out += kB64[(n >> 6) & 63];
-    out += kB64[n & 63];
-  }
-  if (i < in.size()) {
-    uint32_t n = static_cast<uint8_t>(in[i]) << 16;
-    if (i + 1 < in.size()) n |= static_cast<uint8_t>(in[i + 1]) << 8;
-    out += kB64[(n >> 18) & 63];
-    out += kB64[(n >> 12) & 63];
-    out += i + 1 < in.size() ? kB64[(n >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
-}
-
-std::string Base64Decode(const std::string& in, const std::string& column) {
-  std::string out;
-  uint32_t acc = 0;
-  int bits = 0;
-  for (char c : in) {
-    int v;
-    if (c >= 'A' && c <= 'Z') v = c - 'A';
-    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') v = c - '0' + 52;
-    else if (c == '+') v = 62;
-    else if (c == '/') v = 63;
-    else if (c == '=' || static_cast<unsigned char>(c) <= ' ') continue;
-    else Bad("column '" + column + "' holds a binary value that is not base64");
-    acc = (acc << 6) | static_cast<uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((acc >> bits) & 0xFF);
-    }
-  }
-  return out;
-}
-
 // --- a small XML reader: elements and attributes, nothing more ----------------------
 
 struct XNode {
@@ -387,7 +337,7 @@ std::string ValueText(TFieldType t, const Variant& v) {
       return DatePart(d) + "T" + TimePart(d);
     }
     default:
-      if (IsBinary(t)) return Base64Encode(v.AsString());
+      if (IsBinary(t)) return rtl::Base64Encode(v.AsString());
       return v.AsString();
   }
 }
@@ -470,7 +420,12 @@ Variant ReadValue(const TPacketColumn& c, const std::string& s) {
       return bad();
     }
     default:
-      if (IsBinary(t)) return Variant::FromAnsiString(Base64Decode(s, c.Name));
+      if (IsBinary(t)) {
+        std::string bytes;
+        if (!rtl::Base64Decode(s, bytes))
+          Bad("column '" + c.Name + "' holds a binary value that is not base64");
+        return Variant::FromAnsiString(bytes);
+      }
       return Variant(s);
   }
 }

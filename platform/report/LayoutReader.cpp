@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "platform/report/Report.h"
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace report {
@@ -407,7 +408,11 @@ class TfrxLayoutReader {
       p->HighQuality = a.Bool("highquality", false);
       std::string img = a.Str("image");
       a.Done();
-      if (!img.empty()) p->Picture = Base64(n, img);
+      if (!img.empty()) {
+        std::string bytes;
+        if (!rtl::Base64Decode(img, bytes)) Fail(n, "the picture's image is not base64 text");
+        p->Picture = std::move(bytes);
+      }
       if (!n.Children.empty()) Fail(n, "picture '" + name + "' cannot hold elements");
       CheckText(n, "picture");
       return;
@@ -433,31 +438,6 @@ class TfrxLayoutReader {
       return;
     }
     Fail(n, "unknown object <" + n.Name + "> in band '" + band.Name + "'");
-  }
-
-  static std::string Base64(const XmlNode& n, const std::string& in) {
-    auto val = [](char c) -> int {
-      if (c >= 'A' && c <= 'Z') return c - 'A';
-      if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-      if (c >= '0' && c <= '9') return c - '0' + 52;
-      if (c == '+') return 62;
-      if (c == '/') return 63;
-      return -1;
-    };
-    std::string out;
-    int bits = 0, acc = 0;
-    for (char c : in) {
-      if (c == '=' || c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
-      int v = val(c);
-      if (v < 0) Fail(n, "the picture's image is not base64 text");
-      acc = (acc << 6) | v;
-      bits += 6;
-      if (bits >= 8) {
-        bits -= 8;
-        out += static_cast<char>((acc >> bits) & 0xFF);
-      }
-    }
-    return out;
   }
 
   TfrxReport& r_;

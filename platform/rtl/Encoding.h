@@ -29,4 +29,10 @@ std::string AnsiToUtf8(std::string_view ansi);
 /// the original does when it assigns a wide string to an 8-bit one.
 std::string AnsiRoundTrip(std::string_view utf8);
 
+/// Base64 of bytes (standard alphabet, '=' padding).
+std::string Base64Encode(std::string_view bytes);
+/// The bytes of base64 text; padding, blanks and line breaks are passed over.
+/// False at any other character outside the alphabet.
+bool Base64Decode(std::string_view text, std::string& bytes);
+
 }  // namespace rtl

@@ -43,3 +43,22 @@ TEST(Encoding, AnsiCodePage) {
 
   EXPECT_EQ(AnsiRoundTrip("Compañía “Uno” — Łódź"), "Compañía “Uno” — ?ód?");
 }
+
+TEST(Encoding, Base64BothWays) {
+  struct Case {
+    std::string bytes, text;
+  } cases[] = {
+      {"", ""},           {"f", "Zg=="},         {"fo", "Zm8="},
+      {"foo", "Zm9v"},    {"foob", "Zm9vYg=="},  {std::string("\0\xFF\xFE", 3), "AP/+"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Base64Encode(c.bytes), c.text) << c.text;
+    std::string back = "stale";
+    ASSERT_TRUE(Base64Decode(c.text, back)) << c.text;
+    EXPECT_EQ(back, c.bytes) << c.text;
+  }
+  std::string bytes;
+  EXPECT_TRUE(Base64Decode("Zm9v\r\n Yg==", bytes));  // line breaks and blanks between groups
+  EXPECT_EQ(bytes, "foob");
+  EXPECT_FALSE(Base64Decode("Zm9v*", bytes));
+}
