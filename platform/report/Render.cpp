@@ -9,6 +9,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/report/PdfWriter.h"
 #include "platform/report/TextEngine.h"
 
 namespace report {
@@ -99,23 +100,12 @@ void ShapePath(cairo_t* cr, const TfrxShapeItem& s) {
 void DrawPicture(cairo_t* cr, const TfrxPictureItem& p, SurfaceCache& cache) {
   if (!p.Image || p.Image->Width <= 0 || p.Image->Height <= 0) return;
   const TfrxImage& img = *p.Image;
-  double sx = 1, sy = 1;
-  if (p.Stretched) {
-    sx = p.W / img.Width;
-    sy = p.H / img.Height;
-    if (p.KeepAspectRatio) sx = sy = std::min(sx, sy);
-  }
-  double dw = img.Width * sx, dh = img.Height * sy;
-  double x = p.X, y = p.Y;
-  if (p.Center) {
-    x += (p.W - dw) / 2;
-    y += (p.H - dh) / 2;
-  }
+  TfrxPicturePlacement at = PlacePicture(p);
   cairo_save(cr);
   cairo_rectangle(cr, p.X, p.Y, p.W, p.H);
   cairo_clip(cr);
-  cairo_translate(cr, x, y);
-  cairo_scale(cr, sx, sy);
+  cairo_translate(cr, at.X, at.Y);
+  cairo_scale(cr, at.ScaleX, at.ScaleY);
   cairo_set_source_surface(cr, cache.Get(img), 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
   cairo_paint(cr);
@@ -164,7 +154,23 @@ void Check(cairo_status_t st, const std::string& what) {
 
 }  // namespace
 
+TfrxPicturePlacement PlacePicture(const TfrxPictureItem& p) {
+  TfrxPicturePlacement at{p.X, p.Y, 1, 1};
+  if (!p.Image) return at;
+  if (p.Stretched) {
+    at.ScaleX = p.W / p.Image->Width;
+    at.ScaleY = p.H / p.Image->Height;
+    if (p.KeepAspectRatio) at.ScaleX = at.ScaleY = std::min(at.ScaleX, at.ScaleY);
+  }
+  if (p.Center) {
+    at.X += (p.W - p.Image->Width * at.ScaleX) / 2;
+    at.Y += (p.H - p.Image->Height * at.ScaleY) / 2;
+  }
+  return at;
+}
+
 void RenderPdf(const TfrxPreparedPages& pages, const std::string& fileName, const TfrxPdfInfo& info) {
+  if (WritePdfDirect(pages, fileName, info)) return;
   constexpr double k = 72.0 / 96.0;  // layout units to points
   double w0 = pages.Count() ? pages.Page(0).Width : 794, h0 = pages.Count() ? pages.Page(0).Height : 1123;
   cairo_surface_t* surface = cairo_pdf_surface_create(fileName.c_str(), w0 * k, h0 * k);

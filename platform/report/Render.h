@@ -1,6 +1,8 @@
 #pragma once
-// Renderers of prepared pages: PDF and PNG through cairo (the same text code
-// as the engine's measuring), and plain text for tests and quick checks.
+// Renderers of prepared pages: PDF (written directly, or through cairo for
+// fonts the direct writer does not embed) and PNG through cairo, all with the
+// same text code as the engine's measuring; plain text for tests and quick
+// checks.
 #include <string>
 #include <vector>
 
@@ -11,6 +13,13 @@ namespace report {
 struct TfrxPdfInfo {
   std::string Title, Author, Subject, Creator, Keywords;
 };
+
+/// Where a picture item's image goes: its top left corner and its scale
+/// (image pixels to layout units); it is clipped to the item's box.
+struct TfrxPicturePlacement {
+  double X = 0, Y = 0, ScaleX = 1, ScaleY = 1;
+};
+TfrxPicturePlacement PlacePicture(const TfrxPictureItem& p);
 
 /// Writes every page to one PDF file (fonts embedded as subsets, each picture
 /// stored once). Raises EReportError when the file cannot be written.

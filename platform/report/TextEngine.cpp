@@ -1,9 +1,12 @@
 #include "platform/report/TextEngine.h"
 
 #include <cairo.h>
+#include <hb.h>
 #include <pango/pangocairo.h>
 #include <strings.h>
 
+#include <algorithm>
+#include <cstring>
 #include <list>
 #include <unordered_map>
 
@@ -81,6 +84,15 @@ std::string StripHtml(const std::string& text) {
   return out;
 }
 
+// Numbers go into cache keys as their bytes: formatting them as text would
+// cost more than the look-up they serve.
+namespace {
+template <class T>
+void AppendBytes(std::string& key, T v) {
+  key.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+}  // namespace
+
 struct TfrxTextEngine::Impl {
   PangoFontMap* fontMap = nullptr;
   PangoContext* context = nullptr;
@@ -108,15 +120,75 @@ struct TfrxTextEngine::Impl {
     cairo_font_options_destroy(fo);
     pango_context_set_round_glyph_positions(context, FALSE);
   }
+  static PangoGlyphItem MakeRun(PangoItem* item) {
+    PangoGlyphItem r;
+    std::memset(&r, 0, sizeof r);
+    r.item = item;
+    r.glyphs = pango_glyph_string_new();
+    return r;
+  }
+
+  // What a single line of plain text needs of its font, found once per font
+  // from a layout of a sample text, so that shaping it matches the layout.
+  struct LineFont {
+    PangoFont* font = nullptr;  // the font that the layout gives Latin text
+    hb_font_t* hb = nullptr;    // pango's shaping font of it
+    hb_language_t language = HB_LANGUAGE_INVALID;
+    int baseline = 0, height = 0;  // of the line, pango units
+  };
+  std::unordered_map<std::string, LineFont> lineFonts;
+  hb_buffer_t* buffer = hb_buffer_create();
+  PangoItem* item = pango_item_new();
+  PangoGlyphItem run = MakeRun(item);
+  std::string runText;
+
   ~Impl() {
+    for (auto& [k, f] : lineFonts)
+      if (f.font) g_object_unref(f.font);
+    item->analysis.font = nullptr;  // not the item's own reference
+    pango_item_free(item);
+    pango_glyph_string_free(run.glyphs);
+    hb_buffer_destroy(buffer);
     for (auto& e : lru) g_object_unref(e.layout);
     for (auto& [k, d] : fonts) pango_font_description_free(d);
     g_object_unref(context);
     g_object_unref(fontMap);
   }
 
+  static std::string FontKey(const TfrxFont& f) {
+    std::string key = f.Name + '\x1f';
+    AppendBytes(key, f.Height);
+    AppendBytes(key, f.Style);
+    return key;
+  }
+
+  const LineFont& LineFontOf(const TfrxFont& f) {
+    std::string key = FontKey(f);
+    auto it = lineFonts.find(key);
+    if (it != lineFonts.end()) return it->second;
+    LineFont lf;
+    PangoLayout* l = pango_layout_new(context);
+    pango_layout_set_font_description(l, Font(f));
+    pango_layout_set_text(l, "Ag", -1);
+    PangoLayoutLine* line = pango_layout_get_line_readonly(l, 0);
+    if (line && line->runs && !line->runs->next) {
+      auto* r = static_cast<PangoGlyphItem*>(line->runs->data);
+      if (r->item->analysis.font && r->item->analysis.script == PANGO_SCRIPT_LATIN) {
+        lf.font = PANGO_FONT(g_object_ref(r->item->analysis.font));
+        lf.hb = pango_font_get_hb_font(lf.font);
+        lf.language = hb_language_from_string(pango_language_to_string(r->item->analysis.language), -1);
+        PangoRectangle logical;
+        pango_layout_line_get_extents(line, nullptr, &logical);
+        lf.height = logical.height;
+        lf.baseline = pango_layout_get_baseline(l);
+      }
+    }
+    g_object_unref(l);
+    return lineFonts.emplace(std::move(key), lf).first->second;
+  }
+
   PangoFontDescription* Font(const TfrxFont& f) {
-    std::string key = f.Name + '\x1f' + std::to_string(f.Height) + '\x1f' + std::to_string(f.Style);
+    std::string key = FontKey(f);
     auto it = fonts.find(key);
     if (it != fonts.end()) return it->second;
     PangoFontDescription* d = pango_font_description_new();
@@ -130,14 +202,11 @@ struct TfrxTextEngine::Impl {
 
   PangoLayout* Layout(const std::string& text, const TfrxFont& font, double width, bool wrap,
                       bool html, TfrxHAlign align, double spacing) {
-    std::string key;
-    key.reserve(text.size() + 64);
-    key += font.Name; key += '\x1f';
-    key += std::to_string(font.Height); key += '\x1f';
-    key += std::to_string(font.Style); key += '\x1f';
-    key += std::to_string(width); key += '\x1f';
+    std::string key = FontKey(font);
+    key.reserve(key.size() + text.size() + 24);
+    AppendBytes(key, width);
     key += static_cast<char>('0' + wrap + 2 * html + 4 * static_cast<int>(align));
-    key += std::to_string(spacing); key += '\x1f';
+    AppendBytes(key, spacing);
     key += text;
     auto it = index.find(key);
     if (it != index.end()) {
@@ -194,6 +263,121 @@ struct TfrxTextEngine::Impl {
   }
 };
 
+namespace {
+
+// Code points that a layout shapes as ordinary glyphs in one run: Latin
+// letters, digits, punctuation and symbols. Left out are controls, line and
+// paragraph separators, the soft hyphen, zero-width and direction marks.
+bool PlainCodePoint(uint32_t c) {
+  return (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c <= 0x24F && c != 0xAD) || (c >= 0x2010 && c <= 0x2027) ||
+         (c >= 0x2030 && c <= 0x205E) || c == 0x20AC;
+}
+
+// The next code point of UTF-8 text at s[i], or -1 when the bytes are not UTF-8.
+int64_t NextCodePoint(const std::string& s, size_t& i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (n == 0 || i + n > s.size()) return -1;
+  uint32_t cp = n == 1 ? c : c & (0x7F >> n);
+  for (size_t k = 1; k < n; ++k) {
+    unsigned char b = static_cast<unsigned char>(s[i + k]);
+    if ((b >> 6) != 2) return -1;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  i += n;
+  return cp;
+}
+
+}  // namespace
+
+bool TfrxTextEngine::ShapeLine(const TfrxTextItem& t, const TfrxFont& font, TfrxGlyphLine& out) {
+  if (t.Text.empty() || t.Html || (font.Style & (fsUnderline | fsStrikeOut)) || t.FirstLine > 0 || t.LineCount == 0)
+    return false;
+  const Impl::LineFont& lf = impl_->LineFontOf(font);
+  if (!lf.font) return false;
+  bool latin = false;
+  hb_unicode_funcs_t* uf = hb_unicode_funcs_get_default();
+  for (size_t i = 0; i < t.Text.size();) {
+    int64_t cp = NextCodePoint(t.Text, i);
+    hb_codepoint_t glyph;
+    if (cp < 0 || !PlainCodePoint(static_cast<uint32_t>(cp)) ||
+        !hb_font_get_nominal_glyph(lf.hb, static_cast<hb_codepoint_t>(cp), &glyph))
+      return false;
+    hb_script_t script = hb_unicode_script(uf, static_cast<hb_codepoint_t>(cp));
+    if (script == HB_SCRIPT_LATIN) latin = true;
+    else if (script != HB_SCRIPT_COMMON) return false;
+  }
+
+  // As the layout shapes one item that is the whole paragraph.
+  hb_buffer_t* b = impl_->buffer;
+  hb_buffer_clear_contents(b);
+  hb_buffer_set_direction(b, HB_DIRECTION_LTR);
+  hb_buffer_set_script(b, latin ? HB_SCRIPT_LATIN : HB_SCRIPT_COMMON);
+  hb_buffer_set_language(b, lf.language);
+  hb_buffer_set_cluster_level(b, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
+  hb_buffer_set_flags(b, static_cast<hb_buffer_flags_t>(HB_BUFFER_FLAG_BOT | HB_BUFFER_FLAG_EOT));
+  hb_buffer_set_invisible_glyph(b, PANGO_GLYPH_EMPTY);
+  int len = static_cast<int>(t.Text.size());
+  hb_buffer_add_utf8(b, t.Text.data(), len, 0, len);
+  hb_shape(lf.hb, b, nullptr, 0);
+  unsigned n = 0;
+  hb_glyph_info_t* info = hb_buffer_get_glyph_infos(b, &n);
+  hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(b, nullptr);
+  PangoGlyphString* gs = impl_->run.glyphs;
+  pango_glyph_string_set_size(gs, static_cast<int>(n));
+  int width = 0;
+  for (unsigned i = 0; i < n; ++i) {
+    PangoGlyphInfo& g = gs->glyphs[i];
+    g.glyph = info[i].codepoint;
+    g.geometry.width = pos[i].x_advance;
+    g.geometry.x_offset = pos[i].x_offset;
+    g.geometry.y_offset = -pos[i].y_offset;
+    g.attr.is_cluster_start = i == 0 || info[i].cluster != info[i - 1].cluster;
+    g.attr.is_color = 0;
+    gs->log_clusters[i] = static_cast<int>(info[i].cluster);
+    width += pos[i].x_advance;
+  }
+
+  double x = t.X + t.GapX;
+  if (t.WordWrap) {
+    int layoutWidth = static_cast<int>((t.W - 2 * t.GapX) * PANGO_SCALE);
+    if (layoutWidth <= 0 || width >= layoutWidth) return false;  // it may wrap: the layout decides
+    int offset = 0;
+    if (t.HAlign == TfrxHAlign::haRight) {
+      offset = layoutWidth - width;
+    } else if (t.HAlign == TfrxHAlign::haCenter) {
+      offset = (layoutWidth - width) / 2;
+      if (((layoutWidth | width) & (PANGO_SCALE - 1)) == 0) offset = PANGO_UNITS_ROUND(offset);
+    }
+    x += static_cast<double>(offset) / PANGO_SCALE;
+  } else {
+    double textW = static_cast<double>(width) / PANGO_SCALE;
+    if (t.HAlign == TfrxHAlign::haRight) x = t.X + t.W - t.GapX - textW;
+    else if (t.HAlign == TfrxHAlign::haCenter) x = t.X + (t.W - textW) / 2;
+  }
+  double h = static_cast<double>(lf.height) / PANGO_SCALE, y;
+  switch (t.VAlign) {
+    case TfrxVAlign::vaCenter: y = t.Y + (t.H - h) / 2; break;
+    case TfrxVAlign::vaBottom: y = t.Y + t.H - t.GapY - h; break;
+    default: y = t.Y + t.GapY; break;
+  }
+
+  PangoItem* item = impl_->item;
+  item->offset = 0;
+  item->length = len;
+  item->num_chars = static_cast<int>(g_utf8_strlen(t.Text.data(), len));
+  item->analysis.font = lf.font;
+  item->analysis.level = 0;
+  item->analysis.script = latin ? PANGO_SCRIPT_LATIN : PANGO_SCRIPT_COMMON;
+  item->analysis.extra_attrs = nullptr;
+  impl_->runText = t.Text;
+  out.Run = &impl_->run;
+  out.Text = impl_->runText.c_str();
+  out.X = x;
+  out.Baseline = y + static_cast<double>(lf.baseline) / PANGO_SCALE;
+  return true;
+}
+
 TfrxTextEngine& TfrxTextEngine::Instance() {
   static TfrxTextEngine engine;
   return engine;
@@ -221,8 +405,9 @@ TfrxTextMetrics TfrxTextEngine::Measure(const std::string& text, const TfrxFont&
   return m;
 }
 
-void TfrxTextEngine::Draw(cairo_t* cr, const TfrxTextItem& item, const TfrxFont& font) {
-  if (item.Text.empty()) return;
+TfrxTextPlacement TfrxTextEngine::Place(const TfrxTextItem& item, const TfrxFont& font) {
+  TfrxTextPlacement p;
+  if (item.Text.empty()) return p;
   double innerW = item.W - 2 * item.GapX;
   PangoLayout* l = impl_->Layout(item.Text, font, innerW, item.WordWrap, item.Html, item.HAlign,
                                  item.LineSpacing);
@@ -260,26 +445,37 @@ void TfrxTextEngine::Draw(cairo_t* cr, const TfrxTextItem& item, const TfrxFont&
     case TfrxVAlign::vaBottom: y = item.Y + item.H - item.GapY - h; break;
     default: y = item.Y + item.GapY; break;
   }
+  p.Layout = l;
+  p.OriginX = x;
+  p.OriginY = y - top;
+  p.First = first;
+  p.Last = last;
+  p.LineCount = lineCount;
+  return p;
+}
 
+void TfrxTextEngine::Draw(cairo_t* cr, const TfrxTextItem& item, const TfrxFont& font) {
+  TfrxTextPlacement p = Place(item, font);
+  if (!p.Layout) return;
   cairo_save(cr);
   cairo_rectangle(cr, item.X, item.Y, item.W, item.H);
   cairo_clip(cr);
   TColor c = font.Color;
   cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0);
-  if (first == 0 && last == lineCount) {
-    cairo_move_to(cr, x, y);
-    pango_cairo_show_layout(cr, l);
+  if (p.First == 0 && p.Last == p.LineCount) {
+    cairo_move_to(cr, p.OriginX, p.OriginY);
+    pango_cairo_show_layout(cr, p.Layout);
   } else {
-    PangoLayoutIter* it = pango_layout_get_iter(l);
+    PangoLayoutIter* it = pango_layout_get_iter(p.Layout);
     int i = 0;
     do {
-      if (i >= first && i < last) {
+      if (i >= p.First && i < p.Last) {
         PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
         int baseline = pango_layout_iter_get_baseline(it);
         PangoRectangle r;
         pango_layout_iter_get_line_extents(it, nullptr, &r);
-        cairo_move_to(cr, x + static_cast<double>(r.x) / PANGO_SCALE,
-                      y - top + static_cast<double>(baseline) / PANGO_SCALE);
+        cairo_move_to(cr, p.OriginX + static_cast<double>(r.x) / PANGO_SCALE,
+                      p.OriginY + static_cast<double>(baseline) / PANGO_SCALE);
         pango_cairo_show_layout_line(cr, line);
       }
       ++i;

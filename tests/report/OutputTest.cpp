@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <pango/pangocairo.h>
 #include <jpeglib.h>
 
 #include <array>
@@ -185,6 +186,130 @@ TEST(Text, MeasuresWithoutDependingOnTheDevice) {
   f.Height = -13;
   auto small = te.Measure("X", f, 80, 2, true, false, TfrxHAlign::haLeft, 0);
   EXPECT_NEAR(big.Height, 2 * small.Height, 1.5);
+}
+
+// Single lines of plain text are shaped without a layout for speed; what
+// they draw must be exactly what the layout draws, or pagination and output
+// would disagree. Texts the short path must leave to the layout are listed too.
+TEST(Text, ShapedLineIsExactlyTheLayoutsLine) {
+  struct Case {
+    const char* text;
+    unsigned style;
+    double height;
+    TfrxHAlign align;
+    TfrxVAlign valign;
+    bool wrap;
+    float width;
+    bool shortPath;
+  } cases[] = {
+      {"Núñez Peña, José", 0, -13, TfrxHAlign::haLeft, TfrxVAlign::vaTop, false, 300, true},
+      {"1,234,567", 0, -13, TfrxHAlign::haRight, TfrxVAlign::vaCenter, false, 120, true},
+      {"AVATAR Tj Wo 11", fsBold, -16, TfrxHAlign::haCenter, TfrxVAlign::vaBottom, false, 100, true},  // kerning
+      {"Relación de encargos de función", fsBold | fsItalic, -9.5, TfrxHAlign::haCenter, TfrxVAlign::vaTop, true, 400, true},
+      {"Página 12 · ¿Qué? «Sí» – €", 0, -13, TfrxHAlign::haRight, TfrxVAlign::vaTop, true, 300, true},
+      {"office fi ff", fsItalic, -13, TfrxHAlign::haBlock, TfrxVAlign::vaTop, true, 300, true},
+      {"  42  ", 0, -13, TfrxHAlign::haCenter, TfrxVAlign::vaCenter, true, 81.3f, true},
+      {"FECHA RESOLUCIÓN DE ENCARGO", 0, -13, TfrxHAlign::haCenter, TfrxVAlign::vaTop, true, 80, false},  // wraps
+      {"dos\nlíneas", 0, -13, TfrxHAlign::haLeft, TfrxVAlign::vaTop, false, 300, false},
+      {"subrayado", fsUnderline, -13, TfrxHAlign::haLeft, TfrxVAlign::vaTop, false, 300, false},
+      {"Ελληνικά", 0, -13, TfrxHAlign::haLeft, TfrxVAlign::vaTop, false, 300, false},
+      {"a\xC2\xAD" "b", 0, -13, TfrxHAlign::haLeft, TfrxVAlign::vaTop, false, 300, false},  // soft hyphen
+  };
+  auto& te = TfrxTextEngine::Instance();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TfrxFont font;
+    font.Style = c.style;
+    font.Height = c.height;
+    TfrxTextItem item{10.5f, 20.25f, c.width, 18, 2, 1, 0, 0, c.align, c.valign, c.wrap, false, 0, -1, c.text};
+    TfrxGlyphLine line;
+    ASSERT_EQ(te.ShapeLine(item, font, line), c.shortPath);
+    if (!c.shortPath) continue;
+    // Copy what the short path gave before the layout is asked for.
+    PangoGlyphString* mine = pango_glyph_string_copy(line.Run->glyphs);
+    PangoFont* myFont = line.Run->item->analysis.font;
+    double x = line.X, baseline = line.Baseline;
+
+    TfrxTextPlacement p = te.Place(item, font);
+    ASSERT_EQ(pango_layout_get_line_count(p.Layout), 1);
+    PangoLayoutIter* it = pango_layout_get_iter(p.Layout);
+    PangoRectangle r;
+    pango_layout_iter_get_line_extents(it, nullptr, &r);
+    EXPECT_DOUBLE_EQ(x, p.OriginX + double(r.x) / PANGO_SCALE);
+    EXPECT_DOUBLE_EQ(baseline, p.OriginY + double(pango_layout_iter_get_baseline(it)) / PANGO_SCALE);
+    pango_layout_iter_free(it);
+    PangoLayoutLine* l = pango_layout_get_line_readonly(p.Layout, 0);
+    ASSERT_EQ(g_slist_length(l->runs), 1u);
+    auto* run = static_cast<PangoGlyphItem*>(l->runs->data);
+    EXPECT_EQ(run->item->analysis.font, myFont);
+    PangoGlyphString* theirs = run->glyphs;
+    ASSERT_EQ(mine->num_glyphs, theirs->num_glyphs);
+    for (int i = 0; i < mine->num_glyphs; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(mine->glyphs[i].glyph, theirs->glyphs[i].glyph);
+      EXPECT_EQ(mine->glyphs[i].geometry.width, theirs->glyphs[i].geometry.width);
+      EXPECT_EQ(mine->glyphs[i].geometry.x_offset, theirs->glyphs[i].geometry.x_offset);
+      EXPECT_EQ(mine->glyphs[i].geometry.y_offset, theirs->glyphs[i].geometry.y_offset);
+      EXPECT_EQ(mine->log_clusters[i], theirs->log_clusters[i]);
+    }
+    pango_glyph_string_free(mine);
+  }
+}
+
+// The PDF writer draws what the page holds: a text that overflows its box is
+// cut at the box, shapes have their outline, pictures are upright.
+TEST(Output, PdfClipsOverflowingTextAndDrawsShapes) {
+  if (!Have("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
+  TfrxPreparedPages pages;
+  TfrxPreparedPage& page = pages.AddPage(400, 200);
+  TfrxFont font;
+  font.Height = -26;
+  uint16_t f = pages.FontIndex(font);
+  page.Items.emplace_back(TfrxTextItem{20, 20, 100, 40, 2, 1, 0, f, TfrxHAlign::haLeft, TfrxVAlign::vaTop, false,
+                                       false, 0, -1, "MMMMMMMMMMMM"});
+  page.Items.emplace_back(TfrxShapeItem{200, 100, 160, 80, TfrxShapeKind::skEllipse, 0x0000FF, clNone, 1});
+  page.Items.emplace_back(TfrxLineItem{20, 150, 120, 150, 4, clBlack});
+  auto img = std::make_shared<TfrxImage>();
+  img->Width = 1;
+  img->Height = 2;
+  img->Pixels = {0xFFFF0000u, 0xFF0000FFu};  // red above blue
+  page.Items.emplace_back(TfrxPictureItem{140, 20, 40, 40, img, false, true, false});
+  zentest::TempDir dir;
+  std::string pdf = dir.file("p.pdf");
+  RenderPdf(pages, pdf);
+  ShRun ppm = Sh("pdftoppm -r 72 -scale-to-x 400 -scale-to-y 200 '" + pdf + "' '" + dir.file("p") + "'");
+  ASSERT_EQ(ppm.status, 0) << ppm.out;
+  std::ifstream in(dir.file("p-1.ppm"), std::ios::binary);
+  std::string magic;
+  int w = 0, h = 0, max = 0;
+  in >> magic >> w >> h >> max;
+  in.get();
+  ASSERT_EQ(magic, "P6");
+  ASSERT_EQ(w, 400);
+  ASSERT_EQ(h, 200);
+  std::string px((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_EQ(px.size(), size_t(w * h * 3));
+  auto at = [&](int x, int y) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(&px[(y * w + x) * 3]);
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  auto dark = [&](int x0, int x1, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (at(x, y)[1] < 128) ++n;
+    return n;
+  };
+  EXPECT_GT(dark(22, 118, 20, 60), 300);  // the text inside its box
+  EXPECT_EQ(dark(121, 139, 0, 99), 0);    // and nothing of it beyond
+  // The picture, stretched and upright (the viewer may smooth between its two pixels).
+  EXPECT_GT(at(160, 23)[0], 200);
+  EXPECT_LT(at(160, 23)[2], 55);
+  EXPECT_GT(at(160, 57)[2], 200);
+  EXPECT_LT(at(160, 57)[0], 55);
+  EXPECT_EQ(at(280, 140), (std::array<int, 3>{255, 0, 0}));      // ellipse centre, red
+  EXPECT_EQ(at(203, 103), (std::array<int, 3>{255, 255, 255}));  // its box's corner stays white
+  EXPECT_GT(dark(20, 120, 148, 152), 300);  // the line
 }
 
 TEST(Output, PdfHasTheExactTextsEmbeddedFontsAndPassesChecks) {
