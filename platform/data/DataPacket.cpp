@@ -155,11 +155,11 @@ class XmlReader {
                   : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
                   : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10
                   : -1;
+          if (v >= 0) cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(v);
           if (v < 0 || cp > 0x10FFFF) {
             i_ = k;
             Fail("bad character reference '&" + ent + ";'");
           }
-          cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(v);
         }
         rtl::AppendUtf8(out, cp);
       } else {

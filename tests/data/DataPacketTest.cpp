@@ -228,6 +228,8 @@ TEST(DataPacket, AMalformedPacketIsRefusedAndTheDataSetKeepsItsRows) {
       head + R"(<ROWDATA><ROW COD="1x"/></ROWDATA></DATAPACKET>)",
       head + R"(<ROWDATA><ROW OTRO="1"/></ROWDATA></DATAPACKET>)",
       head + R"(<ROWDATA><ROW COD="1&bogus;"/></ROWDATA></DATAPACKET>)",
+      R"(<DATAPACKET><METADATA><FIELDS><FIELD attrname="NOM" fieldtype="string" WIDTH="9"/></FIELDS></METADATA>)"
+      R"(<ROWDATA><ROW NOM="&#x110000;"/></ROWDATA></DATAPACKET>)",  // past the last code point
       head + R"(<ROWDATA><ROW COD="1"></ROWDATA></DATAPACKET>)",
       head + R"(<ROWDATA><ROW COD="1"/></ROWDATA></DATAPACKET><extra/>)",
       std::string(200, '<'),
