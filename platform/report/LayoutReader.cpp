@@ -456,16 +456,11 @@ void TfrxReport::LoadFromText(std::string_view xml) {
   }
   for (auto& name : reader.DataSetNames) declaredDataSets_.push_back(name);
   // Handler and visibility state as loaded; each preparation starts from it.
-  for (auto& p : pages_) {
-    std::vector<TfrxComponent*> stack{p.get()};
-    while (!stack.empty()) {
-      TfrxComponent* c = stack.back();
-      stack.pop_back();
-      c->storedVisible_ = c->Visible;
-      c->storedText_ = dynamic_cast<TfrxMemoView*>(c) ? static_cast<TfrxMemoView*>(c)->Text : std::string();
-      for (auto& o : c->objects_) stack.push_back(o.get());
-    }
-  }
+  EachComponent([](TfrxComponent& c) {
+    c.storedVisible_ = c.Visible;
+    auto* m = dynamic_cast<TfrxMemoView*>(&c);
+    c.storedText_ = m ? m->Text : std::string();
+  });
 }
 
 void TfrxReport::LoadFromFile(const std::string& fileName) {

@@ -107,6 +107,18 @@ void TfrxReport::Notification(rtl::TComponent* component, rtl::TOperation operat
   }
 }
 
+void TfrxReport::EachComponent(const std::function<void(TfrxComponent&)>& visit) {
+  for (auto& p : pages_) {
+    std::vector<TfrxComponent*> stack{p.get()};
+    while (!stack.empty()) {
+      TfrxComponent* c = stack.back();
+      stack.pop_back();
+      visit(*c);
+      for (auto& o : c->objects_) stack.push_back(o.get());
+    }
+  }
+}
+
 void TfrxReport::BindHandler(const std::string& name, THandler handler) {
   handlers_[name] = std::move(handler);
 }
@@ -116,16 +128,10 @@ bool TfrxReport::PrepareReport(bool ClearLastReport) {
   if (ClearLastReport) prepared_.Clear();
   // Each run starts from the layout as loaded: handlers may have hidden
   // objects or changed texts during the run before.
-  for (auto& p : pages_) {
-    std::vector<TfrxComponent*> stack{p.get()};
-    while (!stack.empty()) {
-      TfrxComponent* c = stack.back();
-      stack.pop_back();
-      c->Visible = c->storedVisible_;
-      if (auto* m = dynamic_cast<TfrxMemoView*>(c)) m->Text = c->storedText_;
-      for (auto& o : c->objects_) stack.push_back(o.get());
-    }
-  }
+  EachComponent([](TfrxComponent& c) {
+    c.Visible = c.storedVisible_;
+    if (auto* m = dynamic_cast<TfrxMemoView*>(&c)) m->Text = c.storedText_;
+  });
   TfrxEngine engine(*this);
   engine_ = &engine;
   try {

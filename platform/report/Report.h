@@ -160,6 +160,8 @@ class TfrxReport : public rtl::TComponent {
  private:
   friend class TfrxEngine;
   friend class TfrxLayoutReader;
+  /// Every component of every page, pages and bands included.
+  void EachComponent(const std::function<void(TfrxComponent&)>& visit);
   std::vector<std::unique_ptr<TfrxPage>> pages_;
   std::vector<TfrxDataSet*> dataSets_;
   std::vector<std::string> declaredDataSets_;  // user names the layout lists
