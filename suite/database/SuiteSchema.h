@@ -20,7 +20,7 @@ struct TTableDef {
   std::string Name;
   std::vector<TColumnDef> Columns;
   std::vector<std::string> Key;
-  std::vector<std::vector<std::string>> Indexes;
+  std::vector<std::vector<std::string>> Indexes{};
   /// The table's rows belong to companies (COD_EMPR): a session sees only
   /// its company's.
   bool CompanyBound = false;

@@ -239,7 +239,8 @@ TEST_P(DriverTest, GuardedTablesAreReadOnlyThroughViews) {
   conn->Execute("INSERT INTO T_G VALUES (1, 10)");
   conn->Execute("INSERT INTO T_G VALUES (2, 20)");
   conn->ExecuteDirect("CREATE VIEW V_G AS SELECT * FROM T_G WHERE COD_EMPR = 2");
-  if (!conn->Driver().GuardTables({"t_g"})) GTEST_SKIP() << ctx->Name << " cannot guard tables";
+  const std::vector<std::string> guarded(1, "t_g");
+  if (!conn->Driver().GuardTables(guarded)) GTEST_SKIP() << ctx->Name << " cannot guard tables";
   EXPECT_THROW(conn->Execute("SELECT N FROM T_G"), EDbError);
   EXPECT_THROW(conn->Execute("SELECT N FROM main.T_G"), EDbError);
   TDbResult r = conn->Execute("SELECT N FROM V_G");

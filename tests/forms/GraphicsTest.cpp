@@ -58,7 +58,9 @@ TEST(Graphics, ResourcesAreFoundByNameWithoutCaseAndAMissingOneRaises) {
     EXPECT_EQ(e.Message, "Resource ZPFIELD not found");
   }
   // Another module's resources are not this one's.
-  if (self != me) EXPECT_THROW(glyph.LoadFromResourceName(self, "FECHA"), rtl::EResNotFound);
+  if (self != me) {
+    EXPECT_THROW(glyph.LoadFromResourceName(self, "FECHA"), rtl::EResNotFound);
+  }
   EXPECT_EQ(LoadCursor(me, "AYUDA"), 0u);  // the system's loaders answer none, no error
   EXPECT_EQ(LoadBitmap(me, "fecha").Width(), 50);
   EXPECT_TRUE(LoadBitmap(me, "NOTASB").Empty());

@@ -164,7 +164,9 @@ TEST_P(ChainQueriesServer, EachLinkFetchesItsMembersContractAssignmentAndThePlan
     EXPECT_EQ(dtm->QryAcPlant->RecordCount(), 1) << "the replaced employee's plant position";
     EXPECT_EQ(dtm->QryNmCencaDtfApeEmpleado->AsString(), rtl::Trim(EmployeeName(code, "APE_EMPL")));
     EXPECT_EQ(dtm->QryNmCencaDtfNmbEmpleado->AsString(), rtl::Trim(EmployeeName(code, "NOM_EMPL")));
-    if (code == member) EXPECT_NE(EmployeeName(code, "APE_EMPL")[0], dtm->QryNmCencaDtfApeEmpleado->AsString()[0]);
+    if (code == member) {
+      EXPECT_NE(EmployeeName(code, "APE_EMPL")[0], dtm->QryNmCencaDtfApeEmpleado->AsString()[0]);
+    }
     // Level names are copied as read, blanks and all.
     db::TDbResult lv = direct->Execute(
         "SELECT N.NOM_NIVE FROM NM_CONTR K, GN_NIVEL N WHERE K.COD_EMPR = 1 AND K.COD_EMPL = :E AND "

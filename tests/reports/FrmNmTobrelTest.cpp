@@ -100,9 +100,11 @@ TEST_F(ReporteCadena, StartUpBindsTheQueriesAroundTheBaseStartUp) {
   TFrmNmTobrel* f = Mostrar();
   EXPECT_TRUE(driver.History().empty()) << driver.Transcript();
   EXPECT_EQ(gStCodPrograma, "ZNmTobrel");
-  for (const auto& l : llamadas_)
-    if (l.metodo == "ProgramLogin" && l.donde == "server")
+  for (const auto& l : llamadas_) {
+    if (l.metodo == "ProgramLogin" && l.donde == "server") {
       EXPECT_EQ(l.primero[5].AsString(), "ZNmTobrel");
+    }
+  }
   EXPECT_EQ(Application()->Title, "Reporte cadena de encargos");
   // The data module's queries took the form's connection once it existed.
   EXPECT_EQ(datos_->QryNmCenca->RemoteServer(), f->DCOMCnction);

@@ -94,8 +94,9 @@ TEST_P(QueryTexts, EveryTextRunsAndAnswersEachPersistentField) {
         EXPECT_TRUE(data::SameValueKind(f->DataType(), type))
             << f->FieldName << ": field " << data::FieldTypeName(f->DataType()) << ", column "
             << data::FieldTypeName(type);
-        if (f->DataType() == data::ftString || f->DataType() == data::ftFixedChar)
+        if (f->DataType() == data::ftString || f->DataType() == data::ftFixedChar) {
           EXPECT_LE(column.Size, f->Size) << f->FieldName << " would be cut";
+        }
       }
     }
   EXPECT_EQ(run, 17);

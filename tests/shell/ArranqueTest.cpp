@@ -92,9 +92,11 @@ TEST_F(Arranque, ProtocolIsComparedExactly) {
     EXPECT_EQ(llamadas_[0].donde, dcom ? "server" : "bridge");
     EXPECT_EQ(llamadas_[0].metodo, dcom ? "ProgramLogin" : "Set_Appserver");
     // Login element 7 carries the protocol as the host passed it.
-    for (const auto& l : llamadas_)
-      if (l.metodo == "ProgramLogin" && l.donde == "server")
+    for (const auto& l : llamadas_) {
+      if (l.metodo == "ProgramLogin" && l.donde == "server") {
         EXPECT_EQ(l.primero[7].AsString(), protocolo);
+      }
+    }
   }
 }
 

@@ -272,7 +272,9 @@ TEST_F(Forma, ErrorKindsHandedToTheErrorLibrary) {
     EXPECT_EQ(driver.History()[0].kind, "ErrorDialog");
     EXPECT_EQ(driver.History()[0].lines[0], "Reporte cadena de encargos");
     EXPECT_NE(driver.Transcript().find(c.tipo), std::string::npos) << driver.Transcript();
-    if (c.e) EXPECT_NE(driver.Transcript().find(c.e->Message), std::string::npos);
+    if (c.e) {
+      EXPECT_NE(driver.Transcript().find(c.e->Message), std::string::npos);
+    }
     EXPECT_EQ(Screen()->Cursor(), crDefault);
   }
   // Out of memory is not shown: it is raised again.

@@ -186,13 +186,17 @@ TEST_F(Exports, MenuTokenInEitherPlaceLetsTheLoginThrough) {
     ASSERT_NE(FormOf(Load(Args())), nullptr);
     const bool stopped = driver.Transcript().find(kSinMenu) != std::string::npos;
     EXPECT_EQ(stopped, !c.a && !c.b) << c.a << c.b << driver.Transcript();
-    if (!c.a && !c.b) EXPECT_NE(driver.Transcript().find("ErrorDialog"), std::string::npos);
+    if (!c.a && !c.b) {
+      EXPECT_NE(driver.Transcript().find("ErrorDialog"), std::string::npos);
+    }
     // Both places are empty afterwards, whatever the login answered.
     rtl::BSTR left = GetParams();
     EXPECT_EQ(rtl::SysStringLen(left), 0u);
     rtl::SysFreeString(left);
     os::TRegistry r;
-    if (r.OpenKey("DeZuzUvavIvi", false)) EXPECT_EQ(r.ReadString("CusVerZ"), "");
+    if (r.OpenKey("DeZuzUvavIvi", false)) {
+      EXPECT_EQ(r.ReadString("CusVerZ"), "");
+    }
     unload();
   }
 }
