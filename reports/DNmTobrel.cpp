@@ -1,13 +1,18 @@
 #include "reports/DNmTobrel.h"
 
 #include <functional>
+#include <string_view>
 
 #include "platform/forms/Forms.h"
+#include "platform/report/Expression.h"
 #include "platform/rtl/SysUtils.h"
 #include "reports/ModuleDescription.h"
 #include "reports/UNmTobrel.h"
 
 TDtmNmTobrel* DtmNmTobrel = nullptr;
+
+// The chain report's layout, built into the module from frxRNmTobrel.xml.
+extern const std::string_view kRNmTobrelLayout;
 
 namespace {
 
@@ -166,10 +171,7 @@ TDtmNmTobrel::TDtmNmTobrel(rtl::TComponent* owner) : rtl::TDataModule(owner) {
                        {{Kind::Calculated, "DtfNmbDependencia", 90}, {Kind::Calculated, "DtfNmbRegional", 90}});
 
   frxRNmTobrel = Create<report::TfrxReport>("frxRNmTobrel");
-  describe::SetUpLayout(frxRNmTobrel);
-  frxRNmTobrel->IniFile = "\\Software\\Fast Reports";
-  frxRNmTobrel->PrintOptions.Printer = "Por defecto";
-  frxRNmTobrel->PrintOptions.PrintOnSheet = 0;
+  frxRNmTobrel->LoadFromText(kRNmTobrelLayout);
 
   frxDBQryGnEmpre = describe::MakeAdapter(this, "frxDBQryGnEmpre", "QryGnEmpre");
   frxDBQryNmCenca = describe::MakeAdapter(this, "frxDBQryNmCenca", "QryNmCenca");
@@ -283,6 +285,14 @@ TDtmNmTobrel::TDtmNmTobrel(rtl::TComponent* owner) : rtl::TDataModule(owner) {
   frxRNmTobrel->OnGetValue = [this](const std::string& name, rtl::Variant& value) {
     frxRNmTobrelGetValue(name, value);
   };
+  // The layout's script: the group header does nothing; a line whose member
+  // identification reads 0 (the chain's head row, whose member is null) is
+  // left out.
+  frxRNmTobrel->BindHandler("GroupHeader1OnBeforePrint", [](report::TfrxComponent*) {});
+  frxRNmTobrel->BindHandler("MasterData1OnBeforePrint", [this](report::TfrxComponent*) {
+    report::TfrxComponent* linea = frxRNmTobrel->FindObject("MasterData1");
+    linea->Visible = !report::VariantIsTrue(frxRNmTobrel->Calc("floattostr(<QryNmCenca.\"COD_EMPL\">) = '0'"));
+  });
 
   BindFields();
 }
@@ -535,7 +545,51 @@ void TDtmNmTobrel::QryNmCencaAfterScroll(data::TDataSet*) {
   });
 }
 
-void TDtmNmTobrel::QryNmCencaAfterOpen(data::TDataSet*) {}
+namespace {
+
+// Letters A to Z in lower case, every other byte as it is, so that positions
+// found in the copy hold in the text.
+std::string Minusculas(const std::string& s) {
+  std::string out = s;
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+}  // namespace
+
+// A selection by employee is widened to the whole chain of the first row it
+// finds: the conditions from the employee column on give way to the chain
+// condition. A text that names the chain already (the report run's ordering
+// does) is left as it is, which also ends the re-entry of the open below.
+void TDtmNmTobrel::QryNmCencaAfterOpen(data::TDataSet*) {
+  const std::string texto = QryNmCenca->CommandText();
+  const std::string minus = Minusculas(texto);
+  const size_t p = minus.find(" where ");
+  const std::string condiciones = p == std::string::npos ? std::string() : texto.substr(p);
+  const std::string condMinus = Minusculas(condiciones);
+  // Only a condition names the employee: an ordering by the employee column
+  // alone would leave the chain condition after "order by".
+  const size_t q = condMinus.substr(0, condMinus.find("order by ")).find("cod_empl");
+  if (q != std::string::npos && condMinus.find("sec_cade") == std::string::npos && !QryNmCenca->IsEmpty()) {
+    std::string nuevo = texto.substr(0, p + 1) + " " + condiciones.substr(0, q);
+    nuevo += "SEC_CADE = " + rtl::FloatToStr(static_cast<long double>(QryNmCencaSEC_CADE->AsFloat())) + ")";
+    const size_t orden = minus.find("order by ");
+    if (orden != std::string::npos) nuevo += " " + texto.substr(orden);
+    QryNmCenca->DisableControls();
+    try {
+      QryNmCenca->Close();
+      QryNmCenca->SetCommandText(nuevo);
+      QryNmCenca->Open();
+    } catch (...) {
+      QryNmCenca->EnableControls();
+      throw;
+    }
+    QryNmCenca->EnableControls();
+  }
+  if (FrmNmTobrel)
+    FrmNmTobrel->LblNroRegistros->SetCaption("Nro. Registros: " + std::to_string(QryNmCenca->RecordCount()));
+}
 
 void TDtmNmTobrel::QryNmCencaAfterClose(data::TDataSet*) {
   if (FrmNmTobrel) FrmNmTobrel->LblNroRegistros->SetCaption("Nro. Registros: 0");

@@ -144,6 +144,9 @@ void TFrmNmTobrel::ConstruirDescripcion() {
   OnShow = [this](rtl::TObject* s) { FormCreate(s); };
   cmbEmpresa->OnChange = [this](rtl::TObject* s) { cmbEmpresaChange(s); };
   RadioGroup1->OnClick = [this](rtl::TObject* s) { RadioGroup1Click(s); };
+  BitBtnPrelimin->OnClick = [this](rtl::TObject* s) { BtnReporteClick(s); };
+  BitBtnImprimir->OnClick = [this](rtl::TObject* s) { BtnReporteClick(s); };
+  Imprimir1->OnClick = [this](rtl::TObject* s) { BtnReporteClick(s); };
 }
 
 void TFrmNmTobrel::FormCreate(rtl::TObject* Sender) {
@@ -190,6 +193,36 @@ void TFrmNmTobrel::RadioGroup1Click(rtl::TObject* /*Sender*/) {
     DBGFrm2->Show();
     DBGFrm->Hide();
   }
+}
+
+void TFrmNmTobrel::BtnReporteClick(rtl::TObject* Sender) {
+  TDtmNmTobrel& datos = Datos();
+  pkg::YClientDataSet* q = datos.QryNmCenca;
+  const std::string texto = q->CommandText();
+  try {
+    q->DisableControls();
+    try {
+      q->Close();
+      q->SetCommandText(q->CommandText() + " order by SEC_CADE asc, SUE_BASI desc ");
+      q->Open();
+      q->First();
+    } catch (...) {
+      q->EnableControls();
+      throw;
+    }
+    q->EnableControls();
+    if (RadioGroup1->ItemIndex() == 0 &&
+        (Sender == BitBtnPrelimin || Sender == BitBtnImprimir || Sender == Imprimir1 ||
+         Sender == PresentacinPreliminar1))
+      // Printing is done from the preview, whichever command asked.
+      datos.frxRNmTobrel->ShowReport(true);
+  } catch (...) {
+    q->Close();
+    q->SetCommandText(texto);
+    throw;
+  }
+  q->Close();
+  q->SetCommandText(texto);
 }
 
 void TFrmNmTobrel::DBQbe2Click(rtl::TObject* /*Sender*/) {}

@@ -37,6 +37,10 @@ class TFrmNmTobrel : public TfrmFormaReporte {
   /// company record that heads both reports.
   void cmbEmpresaChange(rtl::TObject* Sender);
   void RadioGroup1Click(rtl::TObject* Sender);
+  /// The report run: the chain query ordered by chain and opened, then the
+  /// chain report in the preview or the employee report; the chain query is
+  /// closed and its command text put back afterwards, also on failure.
+  void BtnReporteClick(rtl::TObject* Sender);
   void DBQbe2Click(rtl::TObject* Sender);
   void DBQbe2SetupParametros();
 

@@ -1,0 +1,247 @@
+// The chain presentation's report run against the suite's application server
+// over the sample database: the widening of an employee selection to its
+// chain, the report run that orders the chain query and puts its text back,
+// and the chain layout as the preview shows it and as it exports to PDF.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/forms/UIDriver.h"
+#include "platform/report/Preview.h"
+#include "platform/rtl/SysUtils.h"
+#include "reports/DNmTobrel.h"
+#include "reports/UNmTobrel.h"
+#include "suite/database/SampleData.h"
+#include "tests/report/Shell.h"
+#include "tests/shell/ServerFixture.h"
+
+using namespace forms;
+namespace sample = suite::sample;
+
+namespace {
+
+const char* const kOrden = " order by SEC_CADE asc, SUE_BASI desc ";
+
+class CorridaCadena : public zentest::ServerFixture {
+ protected:
+  void SetUp() override {
+    ServerFixture::SetUp();
+    if (IsSkipped()) return;
+    config_.MenuTokenRequired = false;
+    Arrancar();
+    datos_ = std::make_unique<TDtmNmTobrel>(nullptr);
+    DtmNmTobrel = datos_.get();
+    directa_ = db_->Connect();
+    Cargar(sample::kUserAudit, "1A");
+    forma_ = std::make_unique<TFrmNmTobrel>(nullptr);
+    FrmNmTobrel = forma_.get();
+    forma_->AfterConstruction();
+    q_ = datos_->QryNmCenca;
+    base_ = q_->CommandText();
+  }
+  void TearDown() override {
+    forma_.reset();
+    DtmNmTobrel = nullptr;
+    datos_.reset();
+    ServerFixture::TearDown();
+  }
+
+  // The chain query opened on `condiciones` after the stored text, as a selection opens it.
+  void Abrir(const std::string& condiciones) {
+    q_->Close();
+    q_->SetCommandText(rtl::TrimRight(base_) + condiciones);
+    q_->Open();
+  }
+  std::vector<db::TDbRow> Filas(const std::string& sql) { return directa_->Execute(sql).Rows; }
+  // A chain of the main company with its head row, and one of its members.
+  void Cadena(int sec, double& miembro, int& filas) {
+    auto r = Filas("SELECT MIN(COD_EMPL), COUNT(*) FROM NM_CENCA WHERE COD_EMPR = 1 AND SEC_CADE = " +
+                   std::to_string(sec));
+    miembro = r[0][0].AsFloat();
+    filas = static_cast<int>(r[0][1].AsInt());
+  }
+  std::string Contador() const { return forma_->LblNroRegistros->Caption(); }
+  static std::string Codigo(double c) { return rtl::FormatFloat("###,###,###,###", c); }
+
+  std::unique_ptr<db::TDbConnection> directa_;
+  std::unique_ptr<TDtmNmTobrel> datos_;
+  std::unique_ptr<TFrmNmTobrel> forma_;
+  pkg::YClientDataSet* q_ = nullptr;
+  std::string base_;
+};
+
+TEST_F(CorridaCadena, EmployeeSelectionWidensToTheWholeChainOfItsFirstRow) {
+  double m = 0;
+  int filas = 0;
+  Cadena(2, m, filas);
+  const std::string e = rtl::FloatToStr(static_cast<long double>(m));
+  const std::string cabeza = rtl::TrimRight(base_) + " ";
+  struct Caso {
+    std::string condiciones;
+    std::string esperado;  ///< empty: the text stays as it was opened
+  };
+  const Caso casos[] = {
+      // Everything from the employee column on gives way to the chain.
+      {" where (COD_EMPL = " + e + ") AND (IND_ACTI IS NOT NULL)", cabeza + "  where (SEC_CADE = 2)"},
+      {" WHERE (cod_empl = " + e + ")", cabeza + "  WHERE (SEC_CADE = 2)"},
+      // Conditions before it and a qualifier in front of it stay; so does an ordering.
+      {" where (IND_ACTI IS NOT NULL) AND (NM_CENCA.COD_EMPL = " + e + ") order by COD_EMRE desc",
+       cabeza + "  where (IND_ACTI IS NOT NULL) AND (NM_CENCA.SEC_CADE = 2) order by COD_EMRE desc"},
+      // The chain named anywhere, no where at all, or no row: nothing changes.
+      {" where (COD_EMPL = " + e + ") AND (SEC_CADE = 2)", ""},
+      {" where (COD_EMPL = " + e + ") order by SEC_CADE asc", ""},
+      {" where (COD_EMPL = 12345)", ""},
+      {"", ""},
+      // Sorting by the employee is no employee condition.
+      {" where (IND_ACTI IS NOT NULL) order by COD_EMPL asc", ""},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.condiciones);
+    ASSERT_NO_THROW(Abrir(c.condiciones));
+    ASSERT_TRUE(q_->Active());
+    EXPECT_EQ(q_->CommandText(), c.esperado.empty() ? rtl::TrimRight(base_) + c.condiciones : c.esperado);
+    EXPECT_EQ(Contador(), "Nro. Registros: " + std::to_string(q_->RecordCount()));
+    EXPECT_FALSE(q_->ControlsDisabled());
+    if (c.esperado.empty()) continue;
+    EXPECT_EQ(q_->RecordCount(), filas) << "every link of the chain, its head row too";
+    for (q_->First(); !q_->Eof(); q_->Next()) EXPECT_EQ(datos_->QryNmCencaSEC_CADE->AsFloat(), 2);
+  }
+  Abrir(" where (COD_EMPL = 12345)");
+  EXPECT_EQ(Contador(), "Nro. Registros: 0");
+}
+
+TEST_F(CorridaCadena, WideningThatTheServerRefusesLeavesTheQueryClosedOnTheWidenedText) {
+  double m = 0;
+  int filas = 0;
+  Cadena(1, m, filas);
+  // Without the parenthesis the chain condition closes one that was never opened.
+  EXPECT_ANY_THROW(Abrir(" where COD_EMPL = " + rtl::FloatToStr(static_cast<long double>(m))));
+  EXPECT_FALSE(q_->Active());
+  EXPECT_FALSE(q_->ControlsDisabled());
+  EXPECT_EQ(q_->CommandText(), rtl::TrimRight(base_) + "   where SEC_CADE = 1)");
+}
+
+TEST_F(CorridaCadena, EveryReportCommandShowsThePreviewAndPutsTheChainTextBack) {
+  double m = 0;
+  int filas = 0;
+  Cadena(3, m, filas);
+  forma_->DBQbe1->Aplicar({{"COD_EMPL", pkg::TQbeOperador::Igual, rtl::FloatToStr(static_cast<long double>(m))}},
+                          {});
+  const std::string seleccion = q_->CommandText();
+  ASSERT_NE(seleccion.find("SEC_CADE = 3)"), std::string::npos) << "the selection widened";
+  TScriptedDriver ui;
+  for (rtl::TObject* boton : std::vector<rtl::TObject*>{forma_->BitBtnPrelimin, forma_->BitBtnImprimir,
+                                                         forma_->Imprimir1, forma_->BitBtnPrelimin}) {
+    std::string enCorrida;
+    int paginas = -1;
+    ui.Then([&](TDialog& d) {
+      enCorrida = q_->CommandText();
+      paginas = dynamic_cast<report::TfrxPreviewForm&>(d).PageCount();
+      EXPECT_FALSE(q_->ControlsDisabled());
+      return d.AnswerDefault();
+    });
+    const size_t antes = ui.History().size();
+    if (boton == forma_->Imprimir1) forma_->Imprimir1->Click();
+    else static_cast<TBitBtn*>(boton)->Click();
+    ASSERT_EQ(ui.History().size(), antes + 1) << ui.Transcript();
+    EXPECT_EQ(ui.History().back().kind, "ReportPreview");
+    // The run orders the selection once, and the ordering does not widen it again.
+    EXPECT_EQ(enCorrida, seleccion + kOrden);
+    EXPECT_EQ(paginas, 1);
+    EXPECT_EQ(q_->CommandText(), seleccion);
+    EXPECT_FALSE(q_->Active());
+    EXPECT_EQ(Contador(), "Nro. Registros: 0");
+  }
+}
+
+TEST_F(CorridaCadena, AFailedRunStillPutsTheChainTextBack) {
+  TScriptedDriver ui;
+  // The open fails: the column is unknown to the database.
+  Abrir(" where (IND_ACTI = 'S')");
+  const std::string valido = q_->CommandText();
+  q_->Close();
+  q_->SetCommandText(rtl::TrimRight(base_) + " where (NO_EXISTE = 1)");
+  const std::string roto = q_->CommandText();
+  EXPECT_ANY_THROW(forma_->BtnReporteClick(forma_->BitBtnPrelimin));
+  EXPECT_EQ(q_->CommandText(), roto);
+  EXPECT_FALSE(q_->ControlsDisabled());
+  EXPECT_FALSE(q_->Active());
+  // The preview fails.
+  q_->SetCommandText(valido);
+  ui.Then([](TDialog&) -> int { throw rtl::Exception("la ventana no se pudo mostrar"); });
+  EXPECT_THROW(forma_->BtnReporteClick(forma_->BitBtnPrelimin), rtl::Exception);
+  EXPECT_EQ(q_->CommandText(), valido);
+  EXPECT_FALSE(q_->Active());
+  EXPECT_EQ(Contador(), "Nro. Registros: 0");
+}
+
+// Master lines on a page: the left frame of the first column, one line high.
+int LineasDeEnlace(const report::TfrxPreparedPage& p) {
+  int n = 0;
+  const double x0 = 10 * report::UnitsPerMM;
+  for (const auto& it : p.Items)
+    if (auto* l = std::get_if<report::TfrxLineItem>(&it))
+      if (std::fabs(l->X1 - x0) < 0.01 && std::fabs(l->X2 - x0) < 0.01 && std::fabs(l->Y2 - l->Y1 - 12) < 0.01) ++n;
+  return n;
+}
+
+TEST_F(CorridaCadena, EachChainPrintsOnAPageOfItsOwnAndExportsToPdf) {
+  auto cadenas = Filas(
+      "SELECT SEC_CADE, SUM(CASE WHEN COD_EMPL IS NULL THEN 0 ELSE 1 END), MAX(COD_EMOC), "
+      "SUM(CASE WHEN COD_EMPL IS NULL THEN 1 ELSE 0 END) FROM NM_CENCA WHERE COD_EMPR = 1 GROUP BY SEC_CADE "
+      "ORDER BY SEC_CADE");
+  ASSERT_GE(cadenas.size(), 2u);
+  zentest::TempDir dir;
+  const std::string pdf = dir.file("cadenas");
+  TScriptedDriver ui;
+  std::vector<std::string> textos;
+  std::vector<int> lineas;
+  bool exportado = false;
+  ui.Then([&](TDialog& d) {
+    auto& f = dynamic_cast<report::TfrxPreviewForm&>(d);
+    for (int i = 0; i < f.PageCount(); ++i) {
+      textos.push_back(f.PageText(i));
+      lineas.push_back(LineasDeEnlace(f.Page(i)));
+    }
+    exportado = f.Export(datos_->frxPDFExport1);
+    return d.AnswerDefault();
+  });
+  ui.Then([&](TDialog& d) {
+    dynamic_cast<TSaveDialog&>(d).FileName = pdf;
+    return mrOk;
+  });
+  forma_->BtnReporteClick(forma_->BitBtnPrelimin);
+  ASSERT_EQ(textos.size(), cadenas.size()) << ui.Transcript();
+  for (size_t i = 0; i < cadenas.size(); ++i) {
+    SCOPED_TRACE(textos[i]);
+    const auto& c = cadenas[i];
+    const std::string& t = textos[i];
+    const size_t sec = t.find("SECUENCIAL DE CADENA");
+    ASSERT_NE(sec, std::string::npos);
+    const size_t fin = t.find('\n', sec);
+    EXPECT_EQ(rtl::Trim(t.substr(sec + 20, fin - sec - 20)), c[0].AsText());
+    EXPECT_NE(t.find("CABEZA DEL ENCARGO"), std::string::npos);
+    EXPECT_NE(t.find("ZenvaR: ZNmTobrel"), std::string::npos);
+    EXPECT_NE(t.find("Usuario: ADMIN"), std::string::npos);
+    // One line per link; the head row has none.
+    EXPECT_EQ(lineas[i], c[1].AsInt());
+    const bool conCabeza = c[3].AsInt() > 0;
+    EXPECT_EQ(t.find(Codigo(c[2].AsFloat())) != std::string::npos, conCabeza)
+        << "the head block names the originator only when the chain has its head row";
+  }
+  ASSERT_TRUE(exportado);
+  ASSERT_TRUE(zentest::Have("pdftotext"));
+  zentest::ShRun texto = zentest::Sh("pdftotext -layout '" + pdf + ".pdf' -");
+  ASSERT_EQ(texto.status, 0) << texto.out;
+  EXPECT_NE(texto.out.find("Reporte cadena de encargos"), std::string::npos);
+  EXPECT_NE(texto.out.find("SECUENCIAL DE CADENA"), std::string::npos);
+  EXPECT_NE(texto.out.find("Usuario: ADMIN"), std::string::npos);
+  EXPECT_EQ(zentest::Sh("pdfinfo '" + pdf + ".pdf' | grep -c '^Pages: *" + std::to_string(cadenas.size()) + "$'")
+                .status,
+            0);
+}
+
+}  // namespace
