@@ -1,9 +1,12 @@
 // The session start-up, run by showing the base report form, against the
 // suite's application server over the sample database.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/forms/Dialogs.h"
 #include "platform/os/Registry.h"
@@ -14,6 +17,24 @@
 
 using namespace forms;
 namespace sample = suite::sample;
+
+namespace {
+// Set by a test: the computer then tells no host name, and an empty name
+// has no address.
+bool gSinNombre = false;
+}  // namespace
+
+// Stands in front of the system's call for the whole test program, so the
+// platform's look-up of this computer's addresses can be made to find none.
+extern "C" int gethostname(char* name, size_t len) noexcept {
+  if (gSinNombre) {
+    if (len > 0) name[0] = 0;
+    return 0;
+  }
+  using Real = int (*)(char*, size_t);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "gethostname"));
+  return real(name, len);
+}
 
 namespace {
 
@@ -65,6 +86,7 @@ TEST_F(Arranque, CompleteStartUpThroughTheBridge) {
   EXPECT_EQ(f->pnlPrograma->Caption(), "ZNmTobrel");
   EXPECT_EQ(f->NotasZenvar->Hint(), "Notas Reporte cadena de encargos");
   EXPECT_EQ(f->InfoBde->Caption.rfind("    Motor :SQLite  Base : ", 0), 0u) << f->InfoBde->Caption;
+  EXPECT_EQ(f->pnlMotor->Color(), clBtnFace) << "an engine without a colour leaves the lamp as it was";
   EXPECT_NE(f->InfoBde->Caption.find("     Protocolo: LOCAL"), std::string::npos);
   EXPECT_EQ(rtl::FormatSettings().ShortDateFormat, "dd/mm/yyyy");
   EXPECT_EQ(gStFechaInicio, "01/02/2026 08:15:00");
@@ -161,6 +183,9 @@ TEST_F(Arranque, StopsAndTheErrorsThatTheUserSees) {
       {sample::kUserQuery, "C", "zenvar", "'' is not a valid integer value", "(C)"},
       {sample::kUserQuery, "", "zenvar", "'' is not a valid integer value", "(C)"},
       {sample::kUserQuery, "1CNNNNS", "otra", "Error al iniciar sesión: ", "(X)"},
+      // The suite's server refuses a login without a user, so the access
+      // check's own dialog for that case is never reached through it.
+      {"", "1CNNNNS", "zenvar", "Error al iniciar sesión: No se indicó el usuario", "(X)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tipo) + " " + c.secreto);
@@ -175,6 +200,41 @@ TEST_F(Arranque, StopsAndTheErrorsThatTheUserSees) {
     EXPECT_EQ(f->cmbEmpresa->Codigos().Count(), 0);
   }
   EXPECT_EQ(gStLetraTipo, "C");
+}
+
+TEST_F(Arranque, StopsBeforeTheLogin) {
+  // Without an address of its own the start-up stops at once, before it has
+  // bound the form's handler: the host's handler gets the list's error.
+  Arrancar();
+  std::vector<std::string> delAnfitrion;
+  Application()->OnException = [&](rtl::TObject*, rtl::Exception* e) {
+    delAnfitrion.push_back(e ? e->ClassName() + ": " + e->Message : "?");
+  };
+  Cargar(sample::kUserQuery, "1CNNNNS");
+  {
+    TScriptedDriver driver;
+    gSinNombre = true;
+    auto f = Mostrar();
+    gSinNombre = false;
+    EXPECT_EQ(delAnfitrion, std::vector<std::string>{"EStringListError: List index out of bounds (0)"});
+    EXPECT_TRUE(driver.History().empty()) << driver.Transcript();
+    EXPECT_TRUE(llamadas_.empty()) << "nothing reached the server";
+    EXPECT_EQ(gStCodUsuario, "") << "the load values were not taken yet";
+  }
+
+  // A server that cannot be reached: the form's handler shows the
+  // connection's error through the error library, and nothing follows.
+  suite::UnregisterSuiteClasses();
+  delAnfitrion.clear();
+  TScriptedDriver driver;
+  auto f = Mostrar();
+  EXPECT_TRUE(delAnfitrion.empty());
+  const auto errores = Errores(driver);
+  ASSERT_EQ(errores.size(), 1u) << driver.Transcript();
+  EXPECT_NE(errores[0].find("(X)"), std::string::npos) << errores[0];
+  EXPECT_FALSE(f->DCOMCnction->Connected());
+  EXPECT_EQ(gStCodUsuario, sample::kUserQuery);
+  EXPECT_EQ(f->cmbEmpresa->Codigos().Count(), 0);
 }
 
 TEST_F(Arranque, InvalidUserTypeGoesToTheHostsHandler) {
