@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/os/Random.h"
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Paths.h"
@@ -61,26 +62,6 @@ rtl::TDateTime EncodeDateCarry(int ano, int mes, int dia) {
     if (dia == 31) dia = 30;
   }
   return Encode(ano, mes, dia);
-}
-
-// --- UTF-8 character positions, so that a cut never splits a letter ---------
-size_t CharCount(const std::string& s) {
-  size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
-
-// Byte offset of character `index` (0-based); the length for the end.
-size_t ByteOffset(const std::string& s, size_t index) {
-  size_t chars = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-      if (chars == index) return i;
-      ++chars;
-    }
-  }
-  return s.size();
 }
 
 // --- files -----------------------------------------------------------------
@@ -426,7 +407,7 @@ std::string TDtmGnLibre::CorregirLongitud(int16_t pSmLongitud, const std::string
                                           char pChTruncamiento, char pChRelleno,
                                           char pChJustificacion) {
   const long n = pSmLongitud;
-  const long len = static_cast<long>(CharCount(pStCadena));
+  const long len = static_cast<long>(rtl::Utf8Length(pStCadena));
   if (len == n) return pStCadena;
   if (len < n) {
     std::string relleno(static_cast<size_t>(n - len), pChRelleno);
@@ -435,9 +416,9 @@ std::string TDtmGnLibre::CorregirLongitud(int16_t pSmLongitud, const std::string
     return "";
   }
   const size_t keep = n > 0 ? static_cast<size_t>(n) : 0;
-  if (pChTruncamiento == 'D') return pStCadena.substr(0, ByteOffset(pStCadena, keep));
+  if (pChTruncamiento == 'D') return pStCadena.substr(0, rtl::Utf8Offset(pStCadena, keep));
   if (pChTruncamiento == 'I')
-    return pStCadena.substr(ByteOffset(pStCadena, static_cast<size_t>(len) - keep));
+    return pStCadena.substr(rtl::Utf8Offset(pStCadena, static_cast<size_t>(len) - keep));
   return "";
 }
 

@@ -4,30 +4,18 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace data::text {
+#include "platform/rtl/Encoding.h"
 
-size_t CharCount(std::string_view s) {
-  size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
+namespace data::text {
 
 std::string CutChars(std::string_view s, int n) {
   if (n <= 0) return {};
-  size_t count = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-      if (count == static_cast<size_t>(n)) return std::string(s.substr(0, i));
-      ++count;
-    }
-  }
-  return std::string(s);
+  return std::string(s.substr(0, rtl::Utf8Offset(s, static_cast<size_t>(n))));
 }
 
 std::string PadChars(std::string_view s, int n) {
   std::string out(s);
-  size_t have = CharCount(s);
+  size_t have = rtl::Utf8Length(s);
   if (have < static_cast<size_t>(n)) out.append(static_cast<size_t>(n) - have, ' ');
   return out;
 }

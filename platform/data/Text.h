@@ -5,8 +5,6 @@
 
 namespace data::text {
 
-/// Number of characters (UTF-8 code points) in `s`.
-size_t CharCount(std::string_view s);
 /// The first `n` characters of `s`.
 std::string CutChars(std::string_view s, int n);
 /// `s` padded with blanks to `n` characters.

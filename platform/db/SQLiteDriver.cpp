@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/db/Driver.h"
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace db {
@@ -82,8 +83,7 @@ TDbValue ReadValue(sqlite3_stmt* st, int i, const TDbColumn& col) {
       std::string s(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(st, i)));
       // Fixed-width text comes blank-padded to its width in characters, as
       // the server databases give it.
-      int chars = 0;
-      for (unsigned char ch : s) chars += (ch & 0xC0) != 0x80;
+      const int chars = static_cast<int>(rtl::Utf8Length(s));
       if (chars < col.Size) s.append(static_cast<size_t>(col.Size - chars), ' ');
       return s;
     }

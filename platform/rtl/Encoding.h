@@ -13,6 +13,10 @@ namespace rtl {
 bool DecodeUtf8(std::string_view s, size_t i, char32_t& cp, size_t& len);
 /// Appends the UTF-8 form of a code point (at most U+10FFFF).
 void AppendUtf8(std::string& out, char32_t cp);
+/// Characters (code points) in UTF-8 text: the bytes that begin one.
+size_t Utf8Length(std::string_view s);
+/// Byte offset where character `index` (0-based) begins; s.size() past the end.
+size_t Utf8Offset(std::string_view s, size_t index);
 
 /// Malformed UTF-8 becomes U+FFFD, one for each bad byte.
 std::u16string Utf8ToUtf16(std::string_view utf8);

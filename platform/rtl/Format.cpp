@@ -4,6 +4,7 @@
 // texts for %s; any other pairing is refused.
 #include <cmath>
 
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/FloatDigits.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
@@ -24,20 +25,6 @@ std::string Quote(std::string_view fmt) {
 
 [[noreturn]] void Invalid(std::string_view fmt) {
   throw EConvertError("Format " + Quote(fmt) + " invalid or incompatible with argument");
-}
-
-// Characters, not bytes, count for widths and precisions of texts.
-size_t CharCount(std::string_view s) {
-  size_t n = 0;
-  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
-
-size_t BytesOfChars(std::string_view s, size_t chars) {
-  size_t i = 0;
-  for (; i < s.size(); ++i)
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && chars-- == 0) break;
-  return i;
 }
 
 enum class ArgKind { Integer32, Integer64, UInteger64, Float, Text, Other };
@@ -276,12 +263,12 @@ std::string Format(std::string_view fmt, std::initializer_list<Variant> args) {
           text = v.AsString();
         else
           Invalid(fmt);
-        if (precision >= 0) text.resize(BytesOfChars(text, static_cast<size_t>(precision)));
+        if (precision >= 0) text.resize(Utf8Offset(text, static_cast<size_t>(precision)));
         break;
       default:
         Invalid(fmt);
     }
-    if (const size_t chars = CharCount(text); width > static_cast<int>(chars)) {
+    if (const size_t chars = Utf8Length(text); width > static_cast<int>(chars)) {
       const std::string pad(static_cast<size_t>(width) - chars, ' ');
       text = left ? text + pad : pad + text;
     }

@@ -62,3 +62,12 @@ TEST(Encoding, Base64BothWays) {
   EXPECT_EQ(bytes, "foob");
   EXPECT_FALSE(Base64Decode("Zm9v*", bytes));
 }
+
+TEST(Encoding, CharacterPositions) {
+  const std::string s = "añ€😀b";  // 1, 2, 3, 4 and 1 bytes
+  EXPECT_EQ(Utf8Length(s), 5u);
+  const size_t starts[] = {0, 1, 3, 6, 10, 11, 11};
+  for (size_t k = 0; k < std::size(starts); ++k) EXPECT_EQ(Utf8Offset(s, k), starts[k]) << k;
+  EXPECT_EQ(Utf8Length(""), 0u);
+  EXPECT_EQ(Utf8Length("\x80" "a"), 1u);  // a stray continuation byte begins nothing
+}
