@@ -23,7 +23,7 @@ bool IsPlainName(const std::string& s) {
   return true;
 }
 
-// Position of the word `word` (lower case) in `text` outside quoted literals
+// Position of the word `word`, in any letter case, in `text` outside quoted literals
 // and parentheses (a sub-query's WHERE is not the statement's), first or last
 // occurrence; npos when absent.
 size_t FindWord(const std::string& text, const std::string& word, bool last) {
@@ -45,13 +45,7 @@ size_t FindWord(const std::string& text, const std::string& word, bool last) {
     if (depth > 0) continue;
     if (i + word.size() > text.size()) break;
     if (i > 0 && IsIdentChar(text[i - 1])) continue;
-    bool same = true;
-    for (size_t k = 0; k < word.size() && same; ++k) {
-      char x = text[i + k];
-      if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-      same = x == word[k];
-    }
-    if (!same) continue;
+    if (!rtl::SameText(std::string_view(text).substr(i, word.size()), word)) continue;
     if (i + word.size() < text.size() && IsIdentChar(text[i + word.size()])) continue;
     found = i;
     if (!last) return found;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/forms/Resources.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace forms {
 
@@ -35,17 +36,6 @@ const NamedColor kColorNames[] = {
     {cl3DLight, "cl3DLight"}, {clWindow, "clWindow"}, {clWindowFrame, "clWindowFrame"},
     {clWindowText, "clWindowText"},
 };
-
-bool SameAscii(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return i == a.size() && b[i] == 0;
-}
 
 // The classic system colour table, for backends that have no theme.
 const uint32_t kSystemColors[31] = {
@@ -84,7 +74,7 @@ std::string ColorToString(TColor color) {
 
 TColor StringToColor(const std::string& text) {
   for (const auto& n : kColorNames)
-    if (SameAscii(text, n.name)) return n.color;
+    if (rtl::SameText(text, n.name)) return n.color;
   if (!text.empty()) {
     const bool hex = text[0] == '$';
     const std::string digits = hex ? text.substr(1) : text;
