@@ -6,6 +6,8 @@
 #   scripts/run-main.sh [USER [SCRIPT]]
 # USER is a sample user (CONSULTA by default; BLOQUEO is the blocked one);
 # SCRIPT a menu-host script (scripts/menu/main.txt by default).
+# With ZEN_APPSERVER=COMPUTER:PORT the module takes its DCOM path to the
+# server program there instead (see scripts/run-network.sh).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 bin="$repo/build/bin"
@@ -26,6 +28,20 @@ case "$user" in
   *) echo "run-main: $user is not a sample user" >&2; exit 64 ;;
 esac
 
+# Where the application server runs: inside the menu, serving the
+# installation's database to the bridge, or in a program on COMPUTER that the
+# module reaches as DCOM reaches another computer.
+if [ -n "${ZEN_APPSERVER:-}" ]; then
+  protocolo=DCOM
+  equipo=${ZEN_APPSERVER%:*}
+  servidor="Puerto=${ZEN_APPSERVER##*:}"
+else
+  protocolo=LOCAL
+  equipo=
+  servidor='Motor=SQLite
+Base=c:\Zenvar\Datos\ZenvarSuite.db'
+fi
+
 # The menu's settings hold the login values: readable by their user only.
 umask 077
 settings="$ZEN_ROOT/menu/$user.ini"
@@ -35,13 +51,12 @@ cat > "$settings" <<INI
 Nombre=CNmTobrel
 Token=1
 [Servidor]
-Motor=SQLite
-Base=c:\\Zenvar\\Datos\\ZenvarSuite.db
+$servidor
 [Argumentos]
 1=
-2=LOCAL
+2=$protocolo
 3=
-4=
+4=$equipo
 5=$user
 6=zenvar
 7=$tipo

@@ -151,7 +151,16 @@ TLoadSettings TLoadSettings::FromFile(const std::string& fileName) {
   for (int i = 0; i < 9; ++i) s.args[i] = ini.ReadString("Argumentos", std::to_string(i + 1), "");
   s.serverDatabase = ini.ReadString("Servidor", "Base", s.serverDatabase);
   s.serverDriver = ini.ReadString("Servidor", "Motor", s.serverDriver);
+  if (const std::string port = ini.ReadString("Servidor", "Puerto", ""); !port.empty())
+    s.serverPort = PortFromText(port);
   return s;
+}
+
+uint16_t TLoadSettings::PortFromText(const std::string& text) {
+  int32_t n = 0;
+  if (!rtl::TryStrToInt(rtl::Trim(text), n) || n < 1 || n > 65535)
+    throw rtl::EConvertError("'" + text + "' is not a port number");
+  return static_cast<uint16_t>(n);
 }
 
 // --- driver ---------------------------------------------------------------
@@ -257,20 +266,35 @@ TMenuHost::TMenuHost(TLoadSettings settings, std::ostream& out)
 
 TMenuHost::~TMenuHost() {
   Unload();
-  if (serverRegistered_) suite::UnregisterSuiteClasses();
+  if (serversStarted_) {
+    suite::RemoveNetworkTransport();
+    suite::UnregisterSuiteClasses();
+  }
   if (forms::Application()->MainForm() == frame_) forms::Application()->SetMainForm(nullptr);
   delete frame_;
   forms::Application()->OnException = nullptr;
 }
 
-void TMenuHost::StartServer() {
-  if (settings_.serverDatabase.empty() || serverRegistered_) return;
-  suite::TServerConfig config;
-  config.DriverId = settings_.serverDriver;
-  config.Params.Set("DATABASE", rtl::MapPath(settings_.serverDatabase));
-  suite::RegisterSuiteClasses(suite::TSuiteServer::Create(config));
-  serverRegistered_ = true;
-  out_ << "== Application server of this computer serving " << settings_.serverDatabase << "\n";
+void TMenuHost::StartServers() {
+  if (serversStarted_) return;
+  serversStarted_ = true;
+  std::shared_ptr<suite::TSuiteServer> server;
+  if (!settings_.serverDatabase.empty()) {
+    suite::TServerConfig config;
+    config.DriverId = settings_.serverDriver;
+    config.Params.Set("DATABASE", rtl::MapPath(settings_.serverDatabase));
+    server = suite::TSuiteServer::Create(config);
+  }
+  // The bridge is installed on every computer of the suite; without a
+  // server here it reaches the one of this computer over the network.
+  suite::RegisterSuiteClasses(server);
+  // The network stands in for DCOM, which is always there: DCOM to a named
+  // computer goes through it, and so does the bridge to another computer.
+  // The installation's key is read when a connection is made, so a menu
+  // that never leaves this process neither needs nor makes a key file.
+  suite::InstallNetworkTransport(settings_.serverPort, suite::DefaultKeyFile());
+  if (server)
+    out_ << "== Application server of this computer serving " << settings_.serverDatabase << "\n";
 }
 
 void TMenuHost::LeaveToken() {
@@ -297,7 +321,7 @@ bool TMenuHost::Load() {
     out_ << "The module is already loaded.\n";
     return true;
   }
-  StartServer();
+  StartServers();
   out_ << "== Loading " << settings_.module << "\n";
   if (settings_.leaveToken) LeaveToken();
   library_ = os::LoadLibrary(settings_.module);

@@ -17,6 +17,7 @@
 
 #include "platform/forms/Forms.h"
 #include "platform/forms/UIDriver.h"
+#include "suite/server/NetTransport.h"
 
 namespace menuhost {
 
@@ -36,11 +37,17 @@ struct TLoadSettings {
   std::string serverDatabase;
   /// Its driver ("SQLite" or "PG").
   std::string serverDriver = "SQLite";
+  /// The port of the application servers reached over the network: DCOM
+  /// to a named computer, and the bridge when no server runs here.
+  uint16_t serverPort = suite::kDefaultAppServerPort;
 
   /// Reads an ini file: section [Modulo] with Nombre, Token (0/1) and Llamada
   /// ("W" for the wide form), section [Argumentos] with keys 1 to 9, section
-  /// [Servidor] with Base and Motor. Missing entries keep their defaults.
+  /// [Servidor] with Base, Motor and Puerto. Missing entries keep their
+  /// defaults.
   static TLoadSettings FromFile(const std::string& fileName);
+  /// A port number from its text; rtl::EConvertError unless 1 to 65535.
+  static uint16_t PortFromText(const std::string& text);
 };
 
 /// The driver of the menu's screen: writes out each dialog as it is shown
@@ -121,11 +128,11 @@ class TMenuHost {
   std::vector<std::pair<std::string, std::string>> State() const;
   void LeaveToken();
 
-  void StartServer();
+  void StartServers();
 
   TLoadSettings settings_;
   std::ostream& out_;
-  bool serverRegistered_ = false;
+  bool serversStarted_ = false;
   THostDriver driver_;
   forms::TForm* frame_ = nullptr;
   void* library_ = nullptr;

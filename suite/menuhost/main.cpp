@@ -1,8 +1,11 @@
 // menuhost: the suite's menu for one report module.
 //   menuhost [--settings FILE] [--module NAME] [--script FILE|-] [--no-token]
-//            [--wide] [--server-db FILE] [ARG1 ... ARG9]
+//            [--wide] [--server-db FILE] [--server-port N] [ARG1 ... ARG9]
 // The load arguments come from the settings file, then from the command line
 // in their order. Without --script the module is loaded, shown and unloaded.
+// Application servers on other computers (DCOM to a named computer, load
+// argument 4) are reached over the network on --server-port, with the key of
+// $ZEN_APPSERVER_KEYFILE or ~/.config/zenvar/appserver.key.
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -15,7 +18,7 @@ namespace {
 
 int Usage() {
   std::cerr << "usage: menuhost [--settings FILE] [--module NAME] [--script FILE|-] "
-               "[--no-token] [--wide] [--server-db FILE] [ARG1 ... ARG9]\n";
+               "[--no-token] [--wide] [--server-db FILE] [--server-port N] [ARG1 ... ARG9]\n";
   return 64;
 }
 
@@ -42,6 +45,8 @@ int main(int argc, char** argv) {
         settings.leaveToken = false;
       } else if (a == "--server-db") {
         settings.serverDatabase = value();
+      } else if (a == "--server-port") {
+        settings.serverPort = menuhost::TLoadSettings::PortFromText(value());
       } else if (a == "--wide") {
         settings.wide = true;
       } else if (a == "--help" || a == "-h") {

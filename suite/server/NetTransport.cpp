@@ -565,6 +565,19 @@ void InstallNetworkTransport(TNetClientConfig config) {
       [config](const data::TServerAddress& a) { return ConnectNetServer(a, config); });
 }
 
+void InstallNetworkTransport(uint16_t port, std::string keyFile) {
+  data::SetRemoteTransport([port, keyFile](const data::TServerAddress& a) {
+    TNetClientConfig config;
+    config.Port = port;
+    try {
+      config.Key = LoadOrCreateKey(keyFile);
+    } catch (const rtl::EInOutError& e) {
+      throw EOleSysError("Access is denied: " + e.Message);
+    }
+    return ConnectNetServer(a, config);
+  });
+}
+
 void RemoveNetworkTransport() { data::SetRemoteTransport(nullptr); }
 
 }  // namespace suite

@@ -71,6 +71,10 @@ struct TNetClientConfig {
 /// Makes the network transport this process's DCOM: connections with a
 /// computer name (and the bridge, for another computer) go through it.
 void InstallNetworkTransport(TNetClientConfig config);
+/// The same with the key of `keyFile` (see LoadOrCreateKey), read when a
+/// connection is made: a process that never connects needs no key file.
+/// A key that cannot be read fails the connection with data::EOleSysError.
+void InstallNetworkTransport(uint16_t port, std::string keyFile);
 void RemoveNetworkTransport();
 
 /// A server object on another computer (or this one, over loopback).

@@ -1,9 +1,17 @@
 // The module as its host sees it: the built library loaded by name, its
 // exports looked up and called, over the suite's application server on the
 // sample database through the local bridge.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -24,6 +32,7 @@
 #include "suite/menuhost/MenuHost.h"
 #include "suite/params/ZOpParams.h"
 #include "suite/server/LocalBridge.h"
+#include "suite/server/NetTransport.h"
 #include "suite/server/SuiteServer.h"
 #include "suite/setup/Installation.h"
 #include "tests/support/TempDir.h"
@@ -306,6 +315,118 @@ TEST_F(MenuWithModule, SampleUserSeesCompaniesAndStatusBar) {
   EXPECT_HAS(out, "cmbEmpresa: ZENVAR DEMOSTRACIÓN S.A. | [INDUSTRIAS DEL NORTE, LTDA.]");
   EXPECT_EQ(out.find("asked to end"), std::string::npos);
   EXPECT_EQ(forms::Application()->OnException, nullptr) << "the menu's own handler is gone too";
+}
+
+// The suite's application server as its own program on this computer, on a
+// loopback port it chooses, over the installation's sample database.
+class AppServerProgram {
+ public:
+  explicit AppServerProgram(const std::string& keyFile) {
+    const std::string program = std::string(ZEN_BINARY_DIR) + "/bin/zen_appserver";
+    const std::string database = "DATABASE=" + rtl::MapPath(suite::kSuiteDatabase);
+    std::vector<std::string> args = {program, "--port", "0", "--key-file", keyFile, "--param", database};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int err[2];
+    if (pipe2(err, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(err[1]);
+    err_ = err[0];
+    // It says where it listens once it does.
+    for (std::string said; pid_ && Port == 0;) {
+      pollfd p{err_, POLLIN, 0};
+      char buf[256];
+      const ssize_t n = poll(&p, 1, 20000) == 1 ? read(err_, buf, sizeof buf) : 0;
+      if (n <= 0) break;
+      said.append(buf, static_cast<size_t>(n));
+      Said = said;
+      if (const size_t at = said.find("serving"); at != std::string::npos && said.find('\n', at) != std::string::npos)
+        Port = static_cast<uint16_t>(std::atoi(said.c_str() + said.rfind(':') + 1));
+    }
+  }
+  ~AppServerProgram() {
+    if (pid_) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (err_ >= 0) close(err_);
+  }
+  AppServerProgram(const AppServerProgram&) = delete;
+  AppServerProgram& operator=(const AppServerProgram&) = delete;
+
+  uint16_t Port = 0;
+  std::string Said;
+
+ private:
+  pid_t pid_ = 0;
+  int err_ = -1;
+};
+
+// The menu host with no server of its own: the start-up reaches the server
+// program in another process over the network, as DCOM reaches another
+// computer's.
+class MenuOverNetwork : public MenuWithModule {
+ protected:
+  void SetUp() override {
+    MenuWithModule::SetUp();
+    setenv("ZEN_APPSERVER_KEYFILE", dir.file("appserver.key").c_str(), 1);
+    server = std::make_unique<AppServerProgram>(dir.file("appserver.key"));
+    ASSERT_NE(server->Port, 0) << server->Said;
+  }
+  void TearDown() override {
+    server.reset();
+    unsetenv("ZEN_APPSERVER_KEYFILE");
+    MenuWithModule::TearDown();
+  }
+  std::string Run(const std::string& protocol, const std::string& computer, const std::string& script) {
+    menuhost::TLoadSettings s;
+    s.args = {"", protocol, "", computer, suite::sample::kUserQuery, "zenvar", "1CNNNNS", "", "Menu;01/01/2027"};
+    s.serverPort = server->Port;
+    std::ostringstream out;
+    {
+      menuhost::TMenuHost host(s, out);
+      std::istringstream in(script);
+      host.RunScript(in);
+    }
+    return out.str();
+  }
+  std::unique_ptr<AppServerProgram> server;
+};
+
+TEST_F(MenuOverNetwork, DcomAndTheBridgeReachTheServerProgram) {
+  struct Case {
+    const char* protocol;
+    const char* computer;
+  };
+  // DCOM names the server's computer; the bridge, with no server in the
+  // menu's process, goes to the one of this computer.
+  for (const Case c : {Case{"DCOM", "localhost"}, Case{"DCOM", "127.0.0.1"}, Case{"LOCAL", ""}}) {
+    const std::string out = Run(c.protocol, c.computer, "company 2\n");
+    EXPECT_EQ(out.find("Application server of this computer"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ErrorDialog"), std::string::npos) << c.protocol << " " << c.computer << out;
+    EXPECT_HAS(out, "cmbEmpresa: [ZENVAR DEMOSTRACIÓN S.A.] | INDUSTRIAS DEL NORTE, LTDA.");
+    EXPECT_HAS(out, "Motor :SQLite  Base : ZenvarSuite.db");
+    EXPECT_HAS(out, std::string("     Protocolo: ") + c.protocol);
+    // The company's rows come from the other process too.
+    EXPECT_HAS(out, "cmbEmpresa: ZENVAR DEMOSTRACIÓN S.A. | [INDUSTRIAS DEL NORTE, LTDA.]");
+    EXPECT_HAS(out, "dbtEmpresa: INORTE");
+  }
+}
+
+TEST_F(MenuOverNetwork, ServerWithAnotherKeyIsNotReached) {
+  std::ofstream(dir.file("other.key")) << "not the installation's key\n";
+  setenv("ZEN_APPSERVER_KEYFILE", dir.file("other.key").c_str(), 1);
+  const std::string out = Run("DCOM", "localhost", "");
+  EXPECT_HAS(out, "[ErrorDialog] ");
+  EXPECT_HAS(out, "Access is denied");
+  EXPECT_HAS(out, "Clase: EOleSysError");
+  EXPECT_HAS(out, "cmbEmpresa: (empty)");
+  EXPECT_EQ(out.find("not the installation's key"), std::string::npos) << "the key is never shown";
 }
 
 // Last: the application stays asked to end for the rest of the process.

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/forms/Forms.h"
+#include "platform/rtl/Exceptions.h"
 #include "suite/menuhost/MenuHost.h"
 #include "tests/support/TempDir.h"
 
@@ -83,8 +84,13 @@ TEST_F(MenuHost, ScriptPlaysThePersonAndPrintsWhatChanges) {
 TEST_F(MenuHost, SettingsFileGivesTheArgumentsAndTheCall) {
   const std::string ini = dir.file("menu.ini");
   std::ofstream(ini) << "[Modulo]\r\nNombre=FakeModule\r\nToken=0\r\nLlamada=W\r\n"
-                        "[Argumentos]\r\n2=DCOM\r\n5=ANA\r\n7=3D\r\n";
+                        "[Argumentos]\r\n2=DCOM\r\n5=ANA\r\n7=3D\r\n[Servidor]\r\nPuerto=4711\r\n";
   const TLoadSettings s = TLoadSettings::FromFile(ini);
+  EXPECT_EQ(s.serverPort, 4711);
+  for (const char* bad : {"0", "65536", "47x", "-1"}) {
+    std::ofstream(ini) << "[Servidor]\r\nPuerto=" << bad << "\r\n";
+    EXPECT_THROW(TLoadSettings::FromFile(ini), rtl::EConvertError) << bad;
+  }
   auto [rc, out] = Run(s, "");
   EXPECT_EQ(rc, 0);
   EXPECT_HAS(out, "pnlArgs: \"W:|DCOM|||ANA||3D||\"");
