@@ -63,12 +63,6 @@ bool ValidUtf8(const std::string& s) {
   return true;
 }
 
-std::string Latin1ToUtf8(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) rtl::AppendUtf8(out, c);
-  return out;
-}
-
 class XmlReader {
  public:
   explicit XmlReader(const std::string& s) : s_(s) {}
@@ -469,7 +463,7 @@ std::string WriteXMLPacket(const TDataPacket& packet) {
 
 TDataPacket ReadXMLPacket(const std::string& xmlIn) {
   // Packets of the original may be in the system's 8-bit code page without a
-  // declaration: text that is not UTF-8 is read as Latin-1.
+  // declaration: text that is not UTF-8 is read in that code page.
   std::string xml = xmlIn;
   if (xml.size() >= 3 && xml.compare(0, 3, "\xEF\xBB\xBF") == 0) xml.erase(0, 3);
   auto declEnd = xml.find("?>");
@@ -477,7 +471,7 @@ TDataPacket ReadXMLPacket(const std::string& xmlIn) {
                          ? rtl::LowerCase(xml.substr(0, declEnd))
                          : std::string();
   bool latin = decl.find("iso-8859") != std::string::npos || decl.find("windows-125") != std::string::npos;
-  if (latin || !ValidUtf8(xml)) xml = Latin1ToUtf8(xml);
+  if (latin || !ValidUtf8(xml)) xml = rtl::AnsiToUtf8(xml);
 
   XNode root = XmlReader(xml).ReadDocument();
   if (!rtl::SameText(root.name, "DATAPACKET")) Bad("the root element is <" + root.name + ">, not <DATAPACKET>");

@@ -212,6 +212,18 @@ TEST(DataPacket, AttributeOrderAndLetterCaseDoNotMatter) {
   }
 }
 
+TEST(DataPacket, EightBitPacketsAreReadInTheSystemCodePage) {
+  const std::string body =
+      "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"NOM\" fieldtype=\"string\" WIDTH=\"9\"/>"
+      "</FIELDS></METADATA><ROWDATA><ROW NOM=\"Pe\xF1" "a \x80\x93\"/></ROWDATA></DATAPACKET>";
+  for (const std::string& xml : {body, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + body,
+                                 "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + body}) {
+    TDataPacket p = ReadXMLPacket(xml);
+    ASSERT_EQ(p.Rows.size(), 1u);
+    EXPECT_EQ(p.Rows[0][0].AsString(), "Peña €“") << xml;
+  }
+}
+
 TEST(DataPacket, AMalformedPacketIsRefusedAndTheDataSetKeepsItsRows) {
   const std::string head =
       R"(<DATAPACKET Version="2.0"><METADATA><FIELDS><FIELD attrname="COD" fieldtype="i2"/></FIELDS></METADATA>)";
