@@ -2,10 +2,13 @@
 // application server over the sample database as the load call starts it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "platform/forms/UIDriver.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
 #include "reports/DNmTobrel.h"
 #include "reports/UNmTobrel.h"
 #include "suite/database/SampleData.h"
@@ -166,6 +169,35 @@ TEST_F(ReporteCadena, PresentationChoiceSwapsGridsButtonsAndClosesTheOtherQuery)
   EXPECT_FALSE(f->DBGFrm2->Visible());
   EXPECT_EQ(botones.Controls(botones.ControlCount() - 1), f->DBQbe1);
   EXPECT_EQ(botones.Controls(0), f->DBQbe2);
+}
+
+TEST_F(ReporteCadena, TextExportOfTheChainRowsLeavesOutTheLookedUpNames) {
+  TFrmNmTobrel* f = Mostrar(sample::kUserQuery, "1CNNNNS");
+  f->DBQbe1->Aplicar({{"SEC_CADE", pkg::TQbeOperador::Mayor, "0"}}, {});
+  pkg::YClientDataSet* q = datos_->QryNmCenca;
+  ASSERT_TRUE(q->Active());
+  ASSERT_GT(q->RecordCount(), 1);
+  q->First();
+  const std::string apellido = q->FieldByName("DtfApeEmplOrig")->AsString();
+  const std::string secuencia = q->FieldByName("SEC_CADE")->AsString();
+  ASSERT_FALSE(rtl::Trim(apellido).empty()) << "the chain's origin is looked up";
+  q->SetRecNo(2);
+
+  const std::string archivo = dir_.file("cadena.txt");
+  f->ExportarDatos(1, archivo);
+  rtl::TStringList lineas;
+  lineas.LoadFromFile(archivo);
+  ASSERT_EQ(lineas.Count(), q->RecordCount());
+  // Thirteen of the chain query's seventeen fields are its own; the four
+  // names it looks up are not exported.
+  for (int i = 0; i < lineas.Count(); ++i) {
+    const std::string linea = lineas[i];
+    EXPECT_EQ(std::count(linea.begin(), linea.end(), '\t'), 12) << linea;
+  }
+  const std::string primera = lineas[0];
+  EXPECT_EQ(primera.find(rtl::Trim(apellido)), std::string::npos) << primera;
+  EXPECT_EQ(primera.substr(0, primera.find('\t')), secuencia);
+  EXPECT_EQ(q->RecNo(), 2) << "the grid keeps its row";
 }
 
 TEST_F(ReporteCadena, EmployeeSelectionSendsTheCompanyAsASmallInteger) {

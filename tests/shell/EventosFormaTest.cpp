@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -95,6 +96,27 @@ TEST_F(Sesion, CompanyChangeFailures) {
   f_->cmbEmpresa->Codigos().Put(1, "77");
   EXPECT_THROW(f_->cmbEmpresa->Select(1), data::EOleException);
   EXPECT_EQ(f_->DBQbe1->CodEmpresa, "1") << "the button keeps the old company";
+}
+
+TEST_F(Sesion, ServersErrorsReachTheErrorLibraryByTheirKind) {
+  // A provider the server does not have fails the dataset; a method it does
+  // not have fails the connection's late-bound call.
+  auto* datos = f_->Create<data::TClientDataSet>("QryNoExiste");
+  datos->ProviderName = "DtsPNoExiste";
+  datos->SetRemoteServer(f_->DCOMCnction);
+  const std::function<void()> fallos[] = {
+      [&] { datos->Open(); },
+      [&] { f_->DCOMCnction->AppServer().Call("NoExiste"); },
+  };
+  const char* tipos[] = {"(D)", "(X)"};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(tipos[i]);
+    TScriptedDriver driver;
+    Application()->Dispatch(fallos[i], f_.get());
+    const auto errores = Errores(driver);
+    ASSERT_EQ(errores.size(), 1u) << driver.Transcript();
+    EXPECT_NE(errores[0].find(tipos[i]), std::string::npos) << errores[0];
+  }
 }
 
 TEST_F(Sesion, ClosingTellsTheServerAndSurvivesABrokenLine) {
