@@ -178,6 +178,108 @@ TEST_F(CorridaCadena, AFailedRunStillPutsTheChainTextBack) {
   EXPECT_EQ(Contador(), "Nro. Registros: 0");
 }
 
+// The look-ups of the calculated fields, over rows the test makes: which
+// providers a row asks and what the names then read.
+TEST_F(CorridaCadena, LookUpsAskOnlyForTheKeysARowHoldsAndGiveEmptyTextsForUnknownOnes) {
+  auto nivel = [&](const char* sql) { return Filas(sql)[0][0].AsText(); };
+  const std::string regional = nivel("SELECT NOM_NIVE FROM GN_NIVEL WHERE COD_EMPR = 1 AND COD_ARBO = 1 AND "
+                                     "IDE_ARBO = 'BI' AND NUM_NIVE = 1 AND COD_NIVE = 1");
+  const int64_t nodoBI = Filas("SELECT MIN(RMT_ANIV) FROM GN_ANIVE WHERE COD_EMPR = 1 AND IDE_ARBO = 'BI' AND "
+                               "NUM_NIVE = 2")[0][0].AsInt();
+  const std::string dependencia = nivel(("SELECT N.NOM_NIVE FROM GN_ANIVE A, GN_NIVEL N WHERE A.COD_EMPR = 1 AND "
+                                         "A.RMT_ANIV = " + std::to_string(nodoBI) +
+                                         " AND N.COD_EMPR = 1 AND N.COD_ARBO = A.COD_ARBO AND N.IDE_ARBO = A.IDE_ARBO "
+                                         "AND N.NUM_NIVE = A.NUM_NIVE AND N.COD_NIVE = A.COD_NIVE").c_str());
+  const int64_t nodoAC = Filas("SELECT MIN(RMT_ANIV) FROM GN_ANIVE WHERE COD_EMPR = 1 AND IDE_ARBO = 'AC'")[0][0].AsInt();
+  const rtl::Variant nulo = rtl::Variant::Null();
+  struct Caso {
+    rtl::Variant arbo, ide, niv1, nodo;
+    int nivelesPedidos, nodosPedidos;
+    const char* regional;     ///< null: left unset
+    const char* dependencia;
+  };
+  const std::string sinNombre;
+  const Caso casos[] = {
+      {rtl::Variant(1), rtl::Variant("BI"), rtl::Variant(1), rtl::Variant(static_cast<int32_t>(nodoBI)), 1, 1,
+       regional.c_str(), dependencia.c_str()},
+      // Only the dependency is looked up; a node of another tree has no name here.
+      {rtl::Variant(1), rtl::Variant("BI"), nulo, rtl::Variant(static_cast<int32_t>(nodoAC)), 0, 1, nullptr, ""},
+      // Unknown level and node; a tree without code or identifier is sent as 0 and "".
+      {rtl::Variant(1), rtl::Variant("BI"), rtl::Variant(99), rtl::Variant(99999), 1, 1, "", ""},
+      {nulo, nulo, rtl::Variant(1), nulo, 1, 0, "", nullptr},
+  };
+  pkg::YClientDataSet* c = datos_->QryNmContr;
+  c->Close();
+  c->CreateDataSet();
+  for (const Caso& k : casos) {
+    c->Append();
+    c->FieldByName("cod_arbo")->SetValue(k.arbo);
+    c->FieldByName("ide_arbo")->SetValue(k.ide);
+    c->FieldByName("cod_niv1")->SetValue(k.niv1);
+    c->FieldByName("rmt_nive")->SetValue(k.nodo);
+    c->Post();
+  }
+  auto pedidos = [&](const char* proveedor) {
+    int n = 0;
+    for (const auto& p : espias_.pedidos) n += p.ProviderName == proveedor;
+    return n;
+  };
+  bool primera = true;
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(rtl::VarToStr(k.niv1) + " / " + rtl::VarToStr(k.nodo));
+    const int niveles = pedidos("DtsPGnNivel"), nodos = pedidos("DtsPGnAnive");
+    // Moving to the row calculates it.
+    if (primera) c->First();
+    else c->Next();
+    primera = false;
+    EXPECT_EQ(pedidos("DtsPGnNivel") - niveles, k.nivelesPedidos);
+    EXPECT_EQ(pedidos("DtsPGnAnive") - nodos, k.nodosPedidos);
+    if (k.nivelesPedidos) {
+      const data::TProviderRequest& p = espias_.pedidos.back().ProviderName == "DtsPGnNivel"
+                                            ? espias_.pedidos.back()
+                                            : espias_.pedidos[espias_.pedidos.size() - 2];
+      EXPECT_EQ(p.Params[1].Value.AsInteger(), k.arbo.IsNull() ? 0 : 1) << "P_COD_ARBO";
+      EXPECT_EQ(p.Params[2].Value.AsString(), k.ide.IsNull() ? "" : "BI") << "P_IDE_ARBO";
+      EXPECT_EQ(p.Params[3].Value.AsInteger(), 1) << "P_NUM_NIVE";
+    }
+    EXPECT_EQ(datos_->QryNmContrDtfNmbRegional->IsNull(), k.regional == nullptr);
+    EXPECT_EQ(datos_->QryNmContrDtfNmbRegional->AsString(), k.regional ? k.regional : "");
+    EXPECT_EQ(datos_->QryNmContrDtfNmbDependencia->AsString(), k.dependencia ? k.dependencia : "");
+  }
+}
+
+TEST_F(CorridaCadena, ANullOriginatorIsLeftUnsetInTheChainAndLookedUpAsZeroInTheHead) {
+  auto ultimoPedido = [&] { return espias_.pedidos.back(); };
+  pkg::YClientDataSet* cab = datos_->QryCabNmCenca;
+  cab->Close();
+  cab->CreateDataSet();
+  cab->AppendRecord({rtl::Variant::Null(), rtl::Variant("X")});
+  EXPECT_EQ(ultimoPedido().ProviderName, "DtsPBiEmple");
+  EXPECT_EQ(ultimoPedido().Params[1].Value.AsDouble(), 0);
+  EXPECT_FALSE(datos_->QryCabNmCencaDtfNmbEmplOrig->IsNull()) << "an empty text, written";
+  EXPECT_EQ(datos_->QryCabNmCencaDtfApeEmplOrig->AsString(), "");
+
+  // The chain's own row: the member is looked up, the missing originator is not.
+  const double miembro = Filas("SELECT MIN(COD_EMPL) FROM BI_EMPLE WHERE COD_EMPR = 1")[0][0].AsFloat();
+  pkg::YClientDataSet* q = datos_->QryNmCenca;
+  q->Close();
+  q->CreateDataSet();
+  const size_t antes = espias_.pedidos.size();
+  q->Append();
+  datos_->QryNmCencaSEC_CADE->SetAsFloat(1);
+  datos_->QryNmCencaCOD_EMPL->SetAsFloat(miembro);
+  q->Post();
+  int nombres = 0;
+  for (size_t i = antes; i < espias_.pedidos.size(); ++i)
+    if (espias_.pedidos[i].ProviderName == "DtsPBiEmple") {
+      ++nombres;
+      EXPECT_EQ(espias_.pedidos[i].Params[1].Value.AsDouble(), miembro);
+    }
+  EXPECT_GE(nombres, 1);
+  EXPECT_TRUE(datos_->QryNmCencaDtfNmbEmplOrig->IsNull());
+  EXPECT_NE(datos_->QryNmCencaDtfApeEmpleado->AsString(), "");
+}
+
 // Master lines on a page: the left frame of the first column, one line high.
 int LineasDeEnlace(const report::TfrxPreparedPage& p) {
   int n = 0;
@@ -186,6 +288,34 @@ int LineasDeEnlace(const report::TfrxPreparedPage& p) {
     if (auto* l = std::get_if<report::TfrxLineItem>(&it))
       if (std::fabs(l->X1 - x0) < 0.01 && std::fabs(l->X2 - x0) < 0.01 && std::fabs(l->Y2 - l->Y1 - 12) < 0.01) ++n;
   return n;
+}
+
+// Rows the test makes, so that a chain outgrows a page.
+TEST_F(CorridaCadena, ALongChainGoesOnWithoutANewHeadBlockAndAMemberZeroIsHidden) {
+  const double miembro = Filas("SELECT MIN(COD_EMPL) FROM BI_EMPLE WHERE COD_EMPR = 1")[0][0].AsFloat();
+  pkg::YClientDataSet* q = datos_->QryNmCenca;
+  q->Close();
+  q->CreateDataSet();
+  const int enlaces = 70;
+  for (int i = 0; i <= enlaces; ++i) {
+    q->Append();
+    datos_->QryNmCencaSEC_CADE->SetAsFloat(1);
+    datos_->QryNmCencaCOD_EMPL->SetAsFloat(i == 30 ? 0 : miembro);
+    q->Post();
+  }
+  datos_->frxRNmTobrel->PrepareReport(true);
+  const report::TfrxPreparedPages& pp = datos_->frxRNmTobrel->PreparedPages();
+  ASSERT_EQ(pp.Count(), 2);
+  EXPECT_EQ(LineasDeEnlace(pp.Page(0)) + LineasDeEnlace(pp.Page(1)), enlaces);
+  EXPECT_GT(LineasDeEnlace(pp.Page(1)), 0);
+  auto tiene = [&](int pagina, const std::string& texto) {
+    for (const auto& it : pp.Page(pagina).Items)
+      if (auto* t = std::get_if<report::TfrxTextItem>(&it); t && t->Text == texto) return true;
+    return false;
+  };
+  EXPECT_TRUE(tiene(0, "CABEZA DEL ENCARGO"));
+  EXPECT_FALSE(tiene(1, "CABEZA DEL ENCARGO"));
+  EXPECT_TRUE(tiene(1, "Página: 2"));
 }
 
 TEST_F(CorridaCadena, EachChainPrintsOnAPageOfItsOwnAndExportsToPdf) {
