@@ -129,17 +129,13 @@ void ChrFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     return;
   }
   sqlite3_int64 code = sqlite3_value_int64(argv[0]);
-  std::string s;
-  if (code < 0x80) {
-    s += static_cast<char>(code);
-  } else if (code < 0x800) {
-    s += static_cast<char>(0xC0 | (code >> 6));
-    s += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | ((code >> 12) & 0x0F));
-    s += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (code & 0x3F));
+  // As the servers, a code that names no character is an error, not a wrong letter.
+  if (code < 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+    sqlite3_result_error(ctx, "CHR: the code names no character", -1);
+    return;
   }
+  std::string s;
+  rtl::AppendUtf8(s, static_cast<char32_t>(code));
   sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
 }
 

@@ -129,6 +129,8 @@ TEST_P(DriverTest, SuiteSqlIdiomsRunTheSame) {
   EXPECT_EQ(upd.RowsAffected, 1);
   EXPECT_EQ(conn->Execute("SELECT TXT_ERRO FROM T_LOG WHERE COD_EMPR = 1 AND SUE_BASI = 100").Rows[0][0].AsText(),
             "uno\r\nmás");
+  EXPECT_EQ(conn->Execute("SELECT CHR(233) || CHR(8364) || CHR(128512) AS T").Rows[0][0].AsText(), "é€😀");
+  EXPECT_THROW(conn->Execute("SELECT CHR(1114112) AS T"), EDbError);
   // Ordering by a column that is not selected; a date compared with a bound date.
   TDbResult ord = conn->Execute("SELECT COD_EMPR FROM T_LOG WHERE FEC >= :D order by SUE_BASI desc ",
                                 {{"D", TDbDateTime{45000.5}}});
