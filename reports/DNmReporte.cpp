@@ -1,10 +1,19 @@
 #include "reports/DNmReporte.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "library/UGnLibre.h"
+#include "platform/rtl/Paths.h"
+#include "platform/rtl/SysUtils.h"
 #include "reports/ModuleDescription.h"
 
+// The employee layout, built into the module.
+extern const std::string_view kFrxRCadeEmpl;
+
 TDtmReporte* DtmReporte = nullptr;
-data::TCustomClientDataSet* gQryNmHenca = nullptr;
-data::TCustomClientDataSet* gQryNmEncarD = nullptr;
+rtl::TComponentRef<data::TCustomClientDataSet> gQryNmHenca;
+rtl::TComponentRef<data::TCustomClientDataSet> gQryNmEncarD;
 int32_t gInEmpresa = 0;
 
 namespace {
@@ -18,6 +27,14 @@ using data::ftString;
 const std::vector<describe::ParamDef> kParams = {
     {"P_COD_EMPR", ftSmallint}, {"P_COD_EMPL", ftFloat}, {"P_NRO_CONT", ftString}};
 
+// An employee's history or current assignments, in the run's company.
+void AbrirEmpleado(data::TCustomClientDataSet* q, double codEmpl) {
+  q->Close();
+  q->Params().ParamByName("P_COD_EMPR").SetAsSmallInt(static_cast<int16_t>(gInEmpresa));
+  q->Params().ParamByName("P_COD_EMPL").SetAsFloat(codEmpl);
+  q->Open();
+}
+
 }  // namespace
 
 TDtmReporte::TDtmReporte(rtl::TComponent* owner) : rtl::TDataModule(owner) {
@@ -25,7 +42,7 @@ TDtmReporte::TDtmReporte(rtl::TComponent* owner) : rtl::TDataModule(owner) {
   describe::NameModule(this, "DtmReporte");
 
   frxRCadeEmpl = Create<report::TfrxReport>("frxRCadeEmpl");
-  describe::SetUpLayout(frxRCadeEmpl);
+  frxRCadeEmpl->LoadFromText(kFrxRCadeEmpl);
   // Their datasets are the run's: the caller's company record and this module's tables.
   frxDBQryGnEmpre = describe::MakeAdapter(this, "frxDBQryGnEmpre", "QryGnEmpre");
   frxDBCdsNmEncar = describe::MakeAdapter(this, "frxDBCdsNmEncar", "CdsNmEncar");
@@ -91,6 +108,7 @@ TDtmReporte::TDtmReporte(rtl::TComponent* owner) : rtl::TDataModule(owner) {
     frxRCadeEmplGetValue(name, value);
   };
 
+  BindLayoutHandlers();
   BindFields();
   // Stored with their definitions and no rows: open from the start.
   CdsNmEncar->CreateDataSet();
@@ -124,6 +142,20 @@ void TDtmReporte::BindFields() {
   ZEN_BIND(CdsDetalleFEC_RESO);
 }
 
+// The layout's script: the history lines of an employee's block are
+// numbered from 1, and go on numbering when the same employee's next
+// selected assignment follows directly under the same block.
+void TDtmReporte::BindLayoutHandlers() {
+  frxRCadeEmpl->BindHandler("frxRCadeEmplOnStartReport", [this](report::TfrxComponent*) { gInSec = 0; });
+  frxRCadeEmpl->BindHandler("GroupHeader1OnBeforePrint", [this](report::TfrxComponent*) { gInSec = 0; });
+  auto* memo12 = frxRCadeEmpl->FindObjectAs<report::TfrxMemoView>("Memo12");
+  if (!memo12) throw rtl::EComponentError("frxRCadeEmpl: the layout has no Memo12");
+  frxRCadeEmpl->BindHandler("DetailData1OnBeforePrint", [this, memo12](report::TfrxComponent*) {
+    ++gInSec;
+    memo12->Text = rtl::IntToStr(gInSec);
+  });
+}
+
 TDtmReporte::~TDtmReporte() {
   if (DtmReporte == this) DtmReporte = nullptr;
 }
@@ -135,21 +167,105 @@ void TDtmReporte::ConectarBase(data::TCustomRemoteServer* pDcom) {
 
 void TDtmReporte::ConsultaDetalle() {}
 
+void TDtmReporte::Reporte(const std::string& pStUsuario, data::TCustomClientDataSet* QryGnEmpre,
+                          data::TCustomClientDataSet* QryNmEncar, data::TCustomClientDataSet* QryNmHenca,
+                          data::TCustomClientDataSet* QryNmEncarD, bool pBlLocal, int32_t pInEmpresa,
+                          const std::string& pStRuta, double pFtCodEmpl) {
+  try {
+    gInEmpresa = pInEmpresa;
+    gStUsuar = pStUsuario;
+
+    QryGnEmpre->Close();
+    QryGnEmpre->Params().ParamByName("PSM_COD_EMPR").SetAsSmallInt(static_cast<int16_t>(gInEmpresa));
+    QryGnEmpre->Open();
+
+    frxDBQryGnEmpre->SetDataSet(QryGnEmpre);
+    frxDBCdsNmEncar->SetDataSet(CdsNmEncar);
+    frxDBCdsDetalle->SetDataSet(CdsDetalle);
+
+    if (!DtmGnLibre) DtmGnLibre = new TDtmGnLibre(this);
+
+    // The run's listing: made empty and left on disk; this report writes nothing to it.
+    gStArchivoListado = "C:\\Zenvar\\Welm\\nm\\wrk\\" + gStUsuar + rtl::IntToStr(gInSessionID) + "ZNmSpenk.txt";
+    rtl::AssignFile(FArchivoListado, gStArchivoListado);
+    rtl::Rewrite(FArchivoListado);
+
+    gQryNmHenca = QryNmHenca;
+    gQryNmEncarD = QryNmEncarD;
+
+    if (!pBlLocal) {
+      if (!QryNmEncar->Active()) QryNmEncar->Open();
+      AbrirEmpleado(gQryNmHenca, pFtCodEmpl);
+      if (gQryNmHenca->IsEmpty()) AbrirEmpleado(gQryNmEncarD, pFtCodEmpl);
+    }
+
+    CopiarSeleccion(QryNmEncar);
+
+    if (pBlLocal) frxRCadeEmpl->ShowReport(true);
+    else ExportarPDF(pStRuta, pFtCodEmpl);
+  } catch (...) {
+    // The run is silent by design: an error ends it where it happened, with
+    // nothing shown and nothing written after that point.
+  }
+  if (FArchivoListado.IsOpen()) rtl::CloseFile(FArchivoListado);
+}
+
+// Every selected row, in folder mode too (not only the employee's).
+void TDtmReporte::CopiarSeleccion(data::TDataSet* QryNmEncar) {
+  CdsNmEncar->EmptyDataSet();
+  QryNmEncar->First();
+  while (!QryNmEncar->Eof()) {
+    auto from = [QryNmEncar](const char* name) { return QryNmEncar->FieldByName(name); };
+    CdsNmEncar->Append();
+    CdsNmEncarTIP_ENCA->SetAsString(from("TIP_ENCA")->AsString());
+    CdsNmEncarPOR_ENCA->SetAsFloat(from("POR_ENCA")->AsFloat());
+    CdsNmEncarCOD_EMPL->SetAsFloat(from("COD_EMPL")->AsFloat());
+    CdsNmEncarNRO_CONT->SetAsString(from("NRO_CONT")->AsString());
+    CdsNmEncarCOD_CARG->SetAsString(from("COD_CARG")->AsString());
+    CdsNmEncarSUE_BASI->SetAsFloat(from("SUE_BASI")->AsFloat());
+    CdsNmEncarCOD_EMPR->SetAsInteger(from("COD_EMPR")->AsInteger());
+    CdsNmEncarAPE_EMPL->SetAsString(from("APE_EMPL")->AsString());
+    CdsNmEncarNOM_EMPL->SetAsString(from("NOM_EMPL")->AsString());
+    CdsNmEncarNOM_CARG->SetAsString(from("NOM_CARG")->AsString());
+    CdsNmEncar->Post();
+    QryNmEncar->Next();
+  }
+}
+
+void TDtmReporte::ExportarPDF(const std::string& pStRuta, double pFtCodEmpl) {
+  // With no folder there is no place to write to: the drive's root is not one.
+  if (pStRuta.empty()) throw rtl::EInOutError("No se indicó la carpeta del archivo PDF");
+  std::string carpeta = pStRuta;
+  if (carpeta.back() != '\\') carpeta += '\\';
+  rtl::ForceDirectories(carpeta);
+  frxRCadeEmpl->PrepareReport(true);
+  const std::string archivo =
+      carpeta + "ZnmTobrel - " + rtl::FloatToStr(static_cast<long double>(pFtCodEmpl)) + ".pdf";
+  VerificarAccesoDirectorio(archivo);
+  frxPDFExport1->FileName = rtl::MapPath(archivo);
+  frxRCadeEmpl->Export(frxPDFExport1);
+}
+
+void VerificarAccesoDirectorio(const std::string& pStArchivo) {
+  if (rtl::FileExists(pStArchivo)) return;
+  const std::string local = rtl::MapPath(pStArchivo);
+  // A probe of our own: it must not replace or open anybody else's file.
+  int fd = ::open(local.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0)
+    throw rtl::Exception("Acceso Denegado al Directorio: " + rtl::QuotedStr(rtl::ExtractFilePath(pStArchivo)));
+  ::unlink(local.c_str());
+  ::close(fd);
+}
+
 void TDtmReporte::CdsNmEncarAfterScroll(data::TDataSet*) {
   // Only a run names the queries; rows added to the table outside one have no history to show.
   if (!gQryNmHenca || !gQryNmEncarD) return;
-  auto reopen = [](data::TCustomClientDataSet* q, double codEmpl) {
-    q->Close();
-    q->Params().ParamByName("P_COD_EMPR").SetAsSmallInt(gInEmpresa);
-    q->Params().ParamByName("P_COD_EMPL").SetAsFloat(codEmpl);
-    q->Open();
-  };
   double codEmpl = CdsNmEncarCOD_EMPL->AsFloat();
-  reopen(gQryNmHenca, codEmpl);
-  if (gQryNmHenca->IsEmpty()) reopen(gQryNmEncarD, codEmpl);
+  AbrirEmpleado(gQryNmHenca, codEmpl);
+  if (gQryNmHenca->IsEmpty()) AbrirEmpleado(gQryNmEncarD, codEmpl);
   CdsDetalle->EmptyDataSet();
   // History rows take precedence: current assignments show only without any.
-  data::TDataSet* source = gQryNmHenca->IsEmpty() ? gQryNmEncarD : gQryNmHenca;
+  data::TDataSet* source = gQryNmHenca->IsEmpty() ? gQryNmEncarD.get() : gQryNmHenca.get();
   source->First();
   while (!source->Eof()) {
     auto from = [source](const char* name) { return source->FieldByName(name); };

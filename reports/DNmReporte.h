@@ -74,6 +74,14 @@ class TDtmReporte : public rtl::TDataModule {
   /// Gives every server-backed query of the module the connection `pDcom`.
   void ConectarBase(data::TCustomRemoteServer* pDcom);
   void ConsultaDetalle();
+  /// The run: copies the selection `QryNmEncar` into CdsNmEncar and shows the
+  /// employee report in the preview (pBlLocal) or writes it as a PDF file in
+  /// the folder pStRuta, named by the employee pFtCodEmpl. Every error of the
+  /// run is swallowed: the run stops where it failed and returns normally.
+  void Reporte(const std::string& pStUsuario, data::TCustomClientDataSet* QryGnEmpre,
+               data::TCustomClientDataSet* QryNmEncar, data::TCustomClientDataSet* QryNmHenca,
+               data::TCustomClientDataSet* QryNmEncarD, bool pBlLocal, int32_t pInEmpresa,
+               const std::string& pStRuta, double pFtCodEmpl);
 
   // --- handlers bound by the description ------------------------------------
   void CdsNmEncarAfterScroll(data::TDataSet* DataSet);
@@ -81,13 +89,24 @@ class TDtmReporte : public rtl::TDataModule {
 
  private:
   void BindFields();
+  void BindLayoutHandlers();
+  void CopiarSeleccion(data::TDataSet* QryNmEncar);
+  void ExportarPDF(const std::string& pStRuta, double pFtCodEmpl);
+  /// The running number of the history lines within an employee's block.
+  int32_t gInSec = 0;
 };
+
+/// Proves that a file can be created at `pStArchivo` (a path of the system);
+/// raises "Acceso Denegado al Directorio: '<folder>'" when it cannot. An
+/// existing file passes without a probe.
+void VerificarAccesoDirectorio(const std::string& pStArchivo);
 
 /// The module the host creates at load; cleared when it is freed.
 extern TDtmReporte* DtmReporte;
 
 // The latest run's history and current-assignment queries and company,
-// shared by every instance (the detail rebuild reads them).
-extern data::TCustomClientDataSet* gQryNmHenca;
-extern data::TCustomClientDataSet* gQryNmEncarD;
+// shared by every instance (the detail rebuild reads them). The queries
+// belong to the chain data module; the references let go when it frees them.
+extern rtl::TComponentRef<data::TCustomClientDataSet> gQryNmHenca;
+extern rtl::TComponentRef<data::TCustomClientDataSet> gQryNmEncarD;
 extern int32_t gInEmpresa;

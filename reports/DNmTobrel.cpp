@@ -6,6 +6,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/report/Expression.h"
 #include "platform/rtl/SysUtils.h"
+#include "reports/DNmReporte.h"
 #include "reports/ModuleDescription.h"
 #include "reports/UNmTobrel.h"
 
@@ -603,4 +604,15 @@ void TDtmNmTobrel::QryNmCencaReconcileError(data::TCustomClientDataSet* DataSet,
 void TDtmNmTobrel::frxRNmTobrelGetValue(const std::string& VarName, rtl::Variant& Value) {
   if (VarName == "gStCodUsua" && FrmNmTobrel) Value = rtl::Variant(FrmNmTobrel->CodiUsua());
   if (VarName == "gStNomProg") Value = rtl::Variant(std::string("ZNmTobrel"));
+}
+
+void TDtmNmTobrel::GenerarReporte() {
+  if (!FrmNmTobrel) throw rtl::EComponentError("GenerarReporte: the report form does not exist");
+  // Each run has a module of its own; all of them go when this module does.
+  auto* reporte = new TDtmReporte(this);
+  reporte->ConectarBase(QryGnEmpre->RemoteServer());
+  reporte->gStUsuar = FrmNmTobrel->CodiUsua();
+  reporte->gInSessionID = FrmNmTobrel->getSessionID();
+  reporte->Reporte(FrmNmTobrel->CodiUsua(), QryGnEmpre, QryNmEncar2, QryNmHenca, QryNmEncarD, true,
+                   static_cast<int32_t>(forms::Application()->Tag), "", 0);
 }

@@ -221,6 +221,11 @@ class TDtmNmTobrel : public rtl::TDataModule {
   void frxRNmTobrelGetValue(const std::string& VarName, rtl::Variant& Value);
   void QryNmEncar2CalcFields(data::TDataSet* DataSet);
 
+  /// The employee presentation: a new employee report module, owned by this
+  /// one, shows the selection of QryNmEncar2 in the preview. Raises what the
+  /// report raises.
+  void GenerarReporte();
+
  private:
   void BindFields();
 };

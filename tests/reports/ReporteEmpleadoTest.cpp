@@ -1,0 +1,423 @@
+// The employee presentation against the real application server over the
+// sample database, with the report form started as the load call starts it:
+// the selection copied into the master table, each employee's history rebuilt
+// and numbered, the preview or the PDF file, the listing file, and the run's
+// silence about its own failures.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "library/UGnLibre.h"
+#include "platform/forms/UIDriver.h"
+#include "platform/report/Preview.h"
+#include "platform/rtl/Paths.h"
+#include "platform/rtl/SysUtils.h"
+#include "reports/DNmReporte.h"
+#include "reports/DNmTobrel.h"
+#include "reports/UNmTobrel.h"
+#include "suite/database/SampleData.h"
+#include "tests/report/Shell.h"
+#include "tests/shell/ServerFixture.h"
+
+namespace fs = std::filesystem;
+namespace sample = suite::sample;
+using rtl::Variant;
+
+namespace {
+
+const char* const kCarpetaListado = "C:\\Zenvar\\Welm\\nm\\wrk\\";
+
+// What a selected row is for the checks: the employee and the values that the
+// master table must carry.
+struct Seleccion {
+  double codEmpl;
+  std::string nroCont, tipEnca, nomCarg;
+  double sueBasi;
+};
+
+class ReporteEmpleado : public zentest::ServerFixture {
+ protected:
+  void SetUp() override {
+    ServerFixture::SetUp();
+    if (IsSkipped()) return;
+    config_.MenuTokenRequired = false;
+    setenv("ZEN_DRIVE_D", dir_.file("d").c_str(), 1);
+    rtl::ForceDirectories("D:\\");
+    rtl::ForceDirectories(kCarpetaListado);
+  }
+  void TearDown() override {
+    forma_.reset();
+    DtmNmTobrel = nullptr;
+    datos_.reset();
+    unsetenv("ZEN_DRIVE_D");
+    ServerFixture::TearDown();
+  }
+
+  /// The server, the chain module and the form, started for the audit user
+  /// on the main company; `base` replaces the shared sample database.
+  void Iniciar(const suitetest::SampleDb* base = nullptr) {
+    if (base) config_.Params = base->Params;
+    directa_ = (base ? base : db_)->Connect();
+    Arrancar();
+    datos_ = std::make_unique<TDtmNmTobrel>(nullptr);
+    DtmNmTobrel = datos_.get();
+    Cargar(sample::kUserAudit, "1A");
+    forma_ = std::make_unique<TFrmNmTobrel>(nullptr);
+    FrmNmTobrel = forma_.get();
+    forma_->AfterConstruction();
+    ASSERT_EQ(forms::Application()->Tag, sample::kCompanyMain);
+  }
+
+  /// The employee selection of a company, as its button opens it.
+  void Seleccionar(int empresa) {
+    pkg::YClientDataSet* q = datos_->QryNmEncar2;
+    q->Close();
+    q->Params().ParamByName("P_COD_EMPR").SetAsSmallInt(empresa);
+    q->Open();
+  }
+
+  std::vector<Seleccion> Selección() {
+    std::vector<Seleccion> out;
+    pkg::YClientDataSet* q = datos_->QryNmEncar2;
+    for (q->First(); !q->Eof(); q->Next())
+      out.push_back({datos_->QryNmEncar2COD_EMPL->AsFloat(), datos_->QryNmEncar2NRO_CONT->AsString(),
+                     datos_->QryNmEncar2TIP_ENCA->AsString(), datos_->QryNmEncar2NOM_CARG->AsString(),
+                     datos_->QryNmEncar2SUE_BASI->AsFloat()});
+    return out;
+  }
+
+  /// The run's modules, in the order the runs made them.
+  std::vector<TDtmReporte*> Corridas() const {
+    std::vector<TDtmReporte*> out;
+    for (rtl::TComponent* c : datos_->ComponentList())
+      if (auto* r = dynamic_cast<TDtmReporte*>(c)) out.push_back(r);
+    return out;
+  }
+
+  std::string Listado() const {
+    return std::string(kCarpetaListado) + sample::kUserAudit + rtl::IntToStr(gInSesion) + "ZNmSpenk.txt";
+  }
+
+  int64_t Contar(const char* tabla, double codEmpl) {
+    db::TDbResult r = directa_->Execute(
+        std::string("SELECT COUNT(*) FROM ") + tabla + " WHERE COD_EMPR = 1 AND COD_EMPL = :E", {{"E", codEmpl}});
+    return r.Rows[0][0].AsInt();
+  }
+
+  std::unique_ptr<db::TDbConnection> directa_;
+  std::unique_ptr<TDtmNmTobrel> datos_;
+  std::unique_ptr<TFrmNmTobrel> forma_;
+};
+
+// The texts that the report placed at `left` (layout units from the band's
+// left edge), page after page, in the order they were placed.
+std::vector<std::string> Columna(const report::TfrxPreparedPages& pp, double left) {
+  const double x = 10 * report::UnitsPerMM + left;
+  std::vector<std::string> out;
+  for (int p = 0; p < pp.Count(); ++p)
+    for (const report::TfrxDisplayItem& item : pp.Page(p).Items)
+      if (auto* t = std::get_if<report::TfrxTextItem>(&item))
+        if (std::fabs(t->X - x) < 0.01 && t->Text.rfind("ZenvaR: ", 0) != 0) out.push_back(t->Text);
+  return out;
+}
+
+std::string Leer(const std::string& ruta) {
+  std::ifstream in(rtl::MapPath(ruta), std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace
+
+// The employee presentation through the chain module, as the report run calls
+// it: every selected row reaches the master table, each employee's block lists
+// his history (or, with none, his current assignments) numbered from 1, a
+// block goes on numbering while the next row is the same employee, and the
+// total counts the selected rows. Rows changed in the grid arrive changed.
+TEST_F(ReporteEmpleado, PreviewListsEachEmployeesNumberedHistoryAndTheTotalOfSelectedRows) {
+  Iniciar();
+  Seleccionar(sample::kCompanyMain);
+  std::vector<Seleccion> sel = Selección();
+  ASSERT_GE(sel.size(), 6u);
+  // Changed in the grid: the second row repeats the first employee (one block,
+  // numbered on), the fifth repeats him apart (a block of its own), the fourth
+  // names nobody (a block with no lines).
+  auto cambiar = [&](size_t fila, double codEmpl) {
+    datos_->QryNmEncar2->SetRecNo(static_cast<int>(fila) + 1);
+    datos_->QryNmEncar2->Edit();
+    datos_->QryNmEncar2COD_EMPL->SetAsFloat(codEmpl);
+    datos_->QryNmEncar2->Post();
+    sel[fila].codEmpl = codEmpl;
+  };
+  cambiar(1, sel[0].codEmpl);
+  cambiar(3, 999);
+  cambiar(4, sel[0].codEmpl);
+
+  std::vector<std::string> izquierda, resoluciones, identificaciones;
+  int secuencia = 0;
+  for (size_t i = 0; i < sel.size(); ++i) {
+    const double e = sel[i].codEmpl;
+    if (i == 0 || e != sel[i - 1].codEmpl) {
+      izquierda.insert(izquierda.end(), {"IDENTIFICACIÓN", "CARGO", "Secuencial"});
+      identificaciones.push_back(rtl::FormatFloat("###,###,###,###", e));
+      secuencia = 0;
+    }
+    const int64_t historia = Contar("NM_HENCA", e), actuales = Contar("NM_ENCAR", e);
+    for (int64_t n = 0; n < (historia > 0 ? historia : actuales); ++n) {
+      izquierda.push_back(rtl::IntToStr(++secuencia));
+      resoluciones.push_back(historia > 0 ? "H" : "R");
+    }
+  }
+  izquierda.push_back("TOTAL DE ENCARGOS " + rtl::IntToStr(static_cast<int64_t>(sel.size())));
+  ASSERT_NE(std::find(resoluciones.begin(), resoluciones.end(), "H"), resoluciones.end());
+  ASSERT_NE(std::find(resoluciones.begin(), resoluciones.end(), "R"), resoluciones.end());
+
+  forms::TScriptedDriver ui;
+  ui.ThenResult(forms::mrClose);
+  datos_->GenerarReporte();
+  ASSERT_EQ(ui.History().size(), 1u) << ui.Transcript();
+  EXPECT_EQ(ui.History()[0].kind, "ReportPreview");
+
+  std::vector<TDtmReporte*> corridas = Corridas();
+  ASSERT_EQ(corridas.size(), 1u);
+  TDtmReporte* r = corridas[0];
+  EXPECT_NE(r, DtmReporte);
+  EXPECT_EQ(r->QryNmHenca->RemoteServer(), forma_->DCOMCnction);
+  EXPECT_EQ(r->gStUsuar, sample::kUserAudit);
+  EXPECT_EQ(r->gInSessionID, gInSesion);
+  ASSERT_TRUE(DtmGnLibre);
+  EXPECT_EQ(DtmGnLibre->Owner(), r);
+
+  // The master table: every selected row, in its order, with its values.
+  ASSERT_EQ(r->CdsNmEncar->RecordCount(), static_cast<int>(sel.size()));
+  r->CdsNmEncar->First();
+  for (const Seleccion& s : sel) {
+    EXPECT_EQ(r->CdsNmEncarCOD_EMPL->AsFloat(), s.codEmpl);
+    EXPECT_EQ(r->CdsNmEncarNRO_CONT->AsString(), s.nroCont);
+    EXPECT_EQ(r->CdsNmEncarTIP_ENCA->AsString(), s.tipEnca);
+    EXPECT_EQ(r->CdsNmEncarNOM_CARG->AsString(), s.nomCarg);
+    EXPECT_EQ(r->CdsNmEncarSUE_BASI->AsFloat(), s.sueBasi);
+    EXPECT_EQ(r->CdsNmEncarCOD_EMPR->AsInteger(), sample::kCompanyMain);
+    r->CdsNmEncar->Next();
+  }
+
+  const report::TfrxPreparedPages& pp = r->frxRCadeEmpl->PreparedPages();
+  EXPECT_GT(pp.Count(), 1);
+  EXPECT_EQ(Columna(pp, 0), izquierda);
+  std::vector<std::string> enBloques;  // beside the post, which starts with a letter
+  for (const std::string& t : Columna(pp, 96))
+    if (!t.empty() && isdigit(static_cast<unsigned char>(t[0]))) enBloques.push_back(t);
+  EXPECT_EQ(enBloques, identificaciones);
+  // History rows ("H-" resolutions) hide the current ones ("R-").
+  std::vector<std::string> letras;
+  for (const std::string& t : Columna(pp, 1088))
+    if (t != "NRO RES POSESION") letras.push_back(t.substr(0, 1));
+  EXPECT_EQ(letras, resoluciones);
+  // The replaced employee's identification, in general form without grouping.
+  for (const std::string& t : Columna(pp, 496))
+    if (t != "CODIGO EMPLEADO A REEMPLAZAR") EXPECT_EQ(t.find_first_not_of("0123456789"), std::string::npos) << t;
+
+  // The listing file: made empty, closed, left on disk.
+  EXPECT_TRUE(rtl::FileExists(Listado()));
+  EXPECT_EQ(Leer(Listado()), "");
+  EXPECT_FALSE(r->FArchivoListado.IsOpen());
+  EXPECT_EQ(r->gStArchivoListado, Listado());
+}
+
+// Each run adds a module of its own, owned by the chain module; the library
+// module is made by the first and found by the second; the listing file is
+// emptied again.
+TEST_F(ReporteEmpleado, EachRunAddsAModuleTheLibraryIsMadeOnceAndTheListingIsEmptiedAgain) {
+  Iniciar();
+  Seleccionar(sample::kCompanyMain);
+  forms::TScriptedDriver ui;
+  ui.ThenResult(forms::mrClose).ThenResult(forms::mrClose);
+  datos_->GenerarReporte();
+  TDtmGnLibre* libreria = DtmGnLibre;
+  ASSERT_NE(libreria, nullptr);
+  { std::ofstream(rtl::MapPath(Listado())) << "restos de otra corrida\r\n"; }
+  datos_->GenerarReporte();
+  EXPECT_EQ(ui.History().size(), 2u);
+  std::vector<TDtmReporte*> corridas = Corridas();
+  ASSERT_EQ(corridas.size(), 2u);
+  EXPECT_NE(corridas[0]->Name(), corridas[1]->Name());
+  EXPECT_EQ(DtmGnLibre.get(), libreria);
+  EXPECT_EQ(libreria->Owner(), corridas[0]);
+  EXPECT_EQ(Leer(Listado()), "");
+
+  // They all go with the chain module, and so does the library.
+  forma_.reset();
+  DtmNmTobrel = nullptr;
+  datos_.reset();
+  EXPECT_FALSE(DtmGnLibre);
+}
+
+// A selection without rows: page header and footer print, no block, a total of 0.
+TEST_F(ReporteEmpleado, EmptySelectionPrintsHeaderFooterAndATotalOfZero) {
+  Iniciar();
+  Seleccionar(sample::kCompanyEmpty);
+  ASSERT_TRUE(datos_->QryNmEncar2->IsEmpty());
+  forms::TScriptedDriver ui;
+  ui.ThenResult(forms::mrClose);
+  datos_->GenerarReporte();
+  ASSERT_EQ(ui.History().size(), 1u);
+  TDtmReporte* r = Corridas().at(0);
+  const report::TfrxPreparedPages& pp = r->frxRCadeEmpl->PreparedPages();
+  ASSERT_EQ(pp.Count(), 1);
+  std::vector<std::string> textos;
+  for (const report::TfrxDisplayItem& item : pp.Page(0).Items)
+    if (auto* t = std::get_if<report::TfrxTextItem>(&item)) textos.push_back(t->Text);
+  for (const char* t : {"Reporte Empleado", "Nómina - Empleado", "Página: 1", "TOTAL DE ENCARGOS 0", "ZenvaR: ZNmTobrel",
+                        "Usuario: ADMIN", "Zenvar by Quorvel", "Ferrowind"})
+    EXPECT_NE(std::find(textos.begin(), textos.end(), t), textos.end()) << t;
+  EXPECT_EQ(std::find(textos.begin(), textos.end(), "IDENTIFICACIÓN"), textos.end());
+}
+
+// Folder mode: the folder with or without its final separator gives the same
+// file, a missing folder is made, an existing file is replaced; the selection
+// is opened when closed and copied whole, not only the employee's rows.
+TEST_F(ReporteEmpleado, FolderModeWritesTheEmployeesPdfInTheFolder) {
+  Iniciar();
+  Seleccionar(sample::kCompanyMain);
+  std::vector<Seleccion> sel = Selección();
+  const double empleado = sel[0].codEmpl;
+  datos_->QryNmEncar2->Close();
+  const std::string archivo = "D:\\out\\ZnmTobrel - " + rtl::FloatToStr(empleado) + ".pdf";
+  forms::TScriptedDriver ui;
+  bool primera = true;
+  for (const char* carpeta : {"D:\\out", "D:\\out\\"}) {
+    SCOPED_TRACE(carpeta);
+    if (!primera) { std::ofstream(rtl::MapPath(archivo)) << "no es un PDF"; }
+    EXPECT_EQ(rtl::DirectoryExists("D:\\out"), !primera);
+    auto* r = new TDtmReporte(datos_.get());
+    r->ConectarBase(forma_->DCOMCnction);
+    r->gInSessionID = gInSesion;
+    r->Reporte(sample::kUserAudit, datos_->QryGnEmpre, datos_->QryNmEncar2, datos_->QryNmHenca, datos_->QryNmEncarD,
+               false, sample::kCompanyMain, carpeta, empleado);
+    EXPECT_TRUE(ui.History().empty()) << ui.Transcript();
+    EXPECT_TRUE(datos_->QryNmEncar2->Active());
+    EXPECT_EQ(r->CdsNmEncar->RecordCount(), static_cast<int>(sel.size()));
+    ASSERT_TRUE(rtl::FileExists(archivo));
+    EXPECT_EQ(Leer(archivo).substr(0, 5), "%PDF-");
+    if (zentest::Have("pdftotext")) {
+      zentest::ShRun texto = zentest::Sh("pdftotext '" + rtl::MapPath(archivo) + "' -");
+      EXPECT_NE(texto.out.find("TOTAL DE ENCARGOS " + rtl::IntToStr(static_cast<int64_t>(sel.size()))),
+                std::string::npos) << texto.out;
+      EXPECT_NE(texto.out.find("Reporte Empleado"), std::string::npos);
+      EXPECT_NE(texto.out.find(rtl::FormatFloat("###,###,###,###", empleado)), std::string::npos);
+    }
+    primera = false;
+  }
+  std::vector<std::string> enCarpeta;
+  for (const auto& e : fs::directory_iterator(rtl::MapPath("D:\\out"))) enCarpeta.push_back(e.path().filename());
+  EXPECT_EQ(enCarpeta, std::vector<std::string>{fs::path(rtl::MapPath(archivo)).filename()})
+      << "the probe leaves nothing behind";
+}
+
+// The probe of a folder: an existing file passes, a file that can be made
+// passes and is gone again, anything else names the folder in quotes.
+TEST_F(ReporteEmpleado, FolderProbeNamesTheFolderItCannotWriteTo) {
+  { std::ofstream(rtl::MapPath("D:\\plano.txt")) << "x"; }
+  EXPECT_NO_THROW(VerificarAccesoDirectorio("D:\\plano.txt"));
+  EXPECT_NO_THROW(VerificarAccesoDirectorio("D:\\nuevo.pdf"));
+  EXPECT_FALSE(rtl::FileExists("D:\\nuevo.pdf"));
+  struct Caso {
+    const char* ruta;
+    const char* mensaje;
+  };
+  const Caso casos[] = {
+      {"D:\\plano.txt\\ZnmTobrel - 52.pdf", "Acceso Denegado al Directorio: 'D:\\plano.txt\\'"},
+      {"D:\\no'hay\\ZnmTobrel - 52.pdf", "Acceso Denegado al Directorio: 'D:\\no''hay\\'"},
+  };
+  for (const Caso& c : casos) {
+    try {
+      VerificarAccesoDirectorio(c.ruta);
+      ADD_FAILURE() << c.ruta << " passed";
+    } catch (const rtl::Exception& e) {
+      EXPECT_EQ(e.Message, c.mensaje);
+    }
+  }
+}
+
+// Every failure inside a run ends it where it happened, silently: nothing is
+// shown, the run returns, and the listing file is closed when it was opened.
+TEST_F(ReporteEmpleado, FailuresInsideTheRunEndItSilently) {
+  Iniciar();
+  struct Caso {
+    const char* que;
+    bool local;
+    std::string carpeta;
+    std::function<void()> preparar;
+    bool listado;  // the listing file was made before the failure
+  };
+  const Caso casos[] = {
+      {"selection not made yet", true, "", [&] { datos_->QryNmEncar2->Close(); }, true},
+      {"the listing's folder is missing", true, "", [&] { fs::remove_all(rtl::MapPath(kCarpetaListado)); }, false},
+      {"a folder that cannot be written", false, "D:\\plano.txt\\out", [&] {
+         std::ofstream(rtl::MapPath("D:\\plano.txt")) << "x";
+       }, true},
+      {"the server is gone", true, "", [&] { espias_.cortado = true; }, false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.que);
+    Seleccionar(sample::kCompanyMain);
+    rtl::ForceDirectories(kCarpetaListado);
+    rtl::DeleteFile(Listado());
+    c.preparar();
+    forms::TScriptedDriver ui;
+    auto* r = new TDtmReporte(datos_.get());
+    r->ConectarBase(forma_->DCOMCnction);
+    r->gInSessionID = gInSesion;
+    EXPECT_NO_THROW(r->Reporte(sample::kUserAudit, datos_->QryGnEmpre, datos_->QryNmEncar2, datos_->QryNmHenca,
+                               datos_->QryNmEncarD, c.local, sample::kCompanyMain, c.carpeta,
+                               datos_->QryNmEncar2->Active() ? 1000001 : 0));
+    EXPECT_TRUE(ui.History().empty()) << ui.Transcript();
+    if (c.local) EXPECT_EQ(r->frxRCadeEmpl->PreparedPages().Count(), 0) << "nothing prepared for the preview";
+    EXPECT_FALSE(r->FArchivoListado.IsOpen());
+    EXPECT_EQ(rtl::FileExists(Listado()), c.listado);
+    espias_.cortado = false;
+  }
+}
+
+// A history row without a resolution date prints the zero date.
+TEST_F(ReporteEmpleado, HistoryWithoutAResolutionDatePrintsTheZeroDate) {
+  suitetest::SampleDb propia = suitetest::FreshSampleDb("SQLite");
+  if (!propia.Available()) GTEST_SKIP() << propia.Why;
+  Iniciar(&propia);
+  Seleccionar(sample::kCompanyMain);
+  const double empleado = datos_->QryNmEncar2COD_EMPL->AsFloat();
+  // The selection narrowed to him, as its button would write it.
+  datos_->QryNmEncar2->Close();
+  datos_->QryNmEncar2->SetCommandText(datos_->QryNmEncar2->CommandText() + "  AND A.COD_EMPL = " +
+                                      rtl::FloatToStr(empleado));
+  Seleccionar(sample::kCompanyMain);
+  directa_->Execute("DELETE FROM NM_HENCA WHERE COD_EMPR = 1 AND COD_EMPL = :E", {{"E", empleado}});
+  db::TDbResult otro = directa_->Execute(
+      "SELECT COD_EMRE, NRO_CONR, NRO_CONT, RMT_PLAN, RMT_PLAR, COD_CARG, COD_CARR FROM NM_ENCAR "
+      "WHERE COD_EMPR = 1 AND COD_EMPL = :E", {{"E", empleado}});
+  ASSERT_FALSE(otro.Rows.empty());
+  const db::TDbRow& o = otro.Rows[0];
+  directa_->Execute(
+      "INSERT INTO NM_HENCA (COD_EMPR, RMT_HENC, RMT_PLAN, FEC_INIC, FEC_FINA, TIP_ENCA, COD_EMRE, NRO_CONR, "
+      "COD_EMPL, NRO_CONT, COD_CARG, COD_CARR, RMT_PLAR, COD_RESO, FEC_RESO, ACT_USUA, ACT_HORA, ACT_ESTA) "
+      "VALUES (1, 9999, :PLAN, :INI, :FIN, 'E', :EMRE, :CONR, :E, :CONT, :CARG, :CARR, :PLAR, 'SINFEC0001', NULL, "
+      "'ZENVAR', :INI, 'A')",
+      {{"PLAN", o[3]}, {"INI", db::TDbValue(db::TDbDateTime{45000})}, {"FIN", db::TDbValue(db::TDbDateTime{45030})},
+       {"EMRE", o[0]}, {"CONR", o[1]}, {"E", empleado}, {"CONT", o[2]}, {"CARG", o[5]}, {"CARR", o[6]},
+       {"PLAR", o[4]}});
+  forms::TScriptedDriver ui;
+  ui.ThenResult(forms::mrClose);
+  datos_->GenerarReporte();
+  ASSERT_EQ(ui.History().size(), 1u);
+  const report::TfrxPreparedPages& pp = Corridas().at(0)->frxRCadeEmpl->PreparedPages();
+  EXPECT_EQ(Columna(pp, 1088), (std::vector<std::string>{"NRO RES POSESION", "SINFEC0001"}));
+  EXPECT_EQ(Columna(pp, 1152), (std::vector<std::string>{"FECHA RESOLUCION POSESION", rtl::DateToStr(0)}));
+  EXPECT_NE(rtl::DateToStr(0).find("1899"), std::string::npos);
+}
