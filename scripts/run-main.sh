@@ -12,7 +12,9 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 bin="$repo/build/bin"
 user=${1:-CONSULTA}
-script=${2:-$repo/scripts/menu/main.txt}
+script=$(realpath "${2:-$repo/scripts/menu/main.txt}")
+# The scripts name the files they write from the repository's folder.
+cd "$repo"
 
 # The installation lives with the build unless one is given.
 export ZEN_ROOT=${ZEN_ROOT:-$repo/build/zenvar}
@@ -64,4 +66,10 @@ $servidor
 9=Menú ZENVAR;$(date '+%d/%m/%Y %H:%M:%S')
 INI
 
-exec "$bin/menuhost" --settings "$settings" --script "$script"
+# A report the script exported, so that it can be opened afterwards.
+pdf="$repo/build/Cadena de encargos.pdf"
+rm -f "$pdf"
+status=0
+"$bin/menuhost" --settings "$settings" --script "$script" || status=$?
+if [ -f "$pdf" ]; then echo "The chain report was exported to $pdf"; fi
+exit "$status"

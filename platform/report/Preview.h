@@ -28,6 +28,10 @@ class TfrxPreviewForm : public forms::TDialog {
   std::vector<std::string> Describe() const override;
   /// A user who closes the window at once.
   int AnswerDefault() override;
+  /// What a person does in the window by its commands: "print", or "export"
+  /// and a format by its extension or description ("export pdf"). False
+  /// for anything else, or a command whose button the window lacks.
+  bool Enter(const std::string& line) override;
 
   TfrxReport& Report() const { return report_; }
   int PageCount() const;

@@ -9,6 +9,7 @@
 #include "platform/report/Preview.h"
 #include "platform/report/Printer.h"
 #include "platform/report/Render.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace report {
 
@@ -221,6 +222,29 @@ std::vector<std::string> TfrxPreviewForm::Describe() const {
 int TfrxPreviewForm::AnswerDefault() {
   Close();
   return forms::mrClose;
+}
+
+bool TfrxPreviewForm::Enter(const std::string& line) {
+  const std::string command = rtl::Trim(line);
+  const unsigned buttons = report_.PreviewOptions.Buttons;
+  if (strcasecmp(command.c_str(), "print") == 0) {
+    if (!(buttons & pbPrint)) return false;
+    Print();
+    return true;
+  }
+  if (command.size() < 7 || strncasecmp(command.c_str(), "export ", 7) != 0 || !(buttons & pbExport)) return false;
+  const std::string format = rtl::Trim(command.substr(7));
+  // The report's own module holds the filter set up for it; others come after.
+  TfrxCustomExportFilter* chosen = nullptr;
+  for (TfrxCustomExportFilter* f : ExportFilters()) {
+    if (strcasecmp(f->DefaultExt().c_str(), format.c_str()) != 0 &&
+        strcasecmp(f->Description().c_str(), format.c_str()) != 0)
+      continue;
+    if (!chosen || (f->Owner() == report_.Owner() && chosen->Owner() != report_.Owner())) chosen = f;
+  }
+  if (!chosen) return false;
+  Export(chosen);
+  return true;
 }
 
 int TfrxPreviewForm::PageCount() const { return report_.PreparedPages().Count(); }

@@ -166,3 +166,32 @@ TEST(Preview, ADataSetThatGoesAwayLeavesTheReport) {
   EXPECT_TRUE(report->DataSets().empty());
   EXPECT_EQ(report->GetDataSet("Q"), nullptr);
 }
+
+// A person uses the window's commands by typing them: the export picks the
+// filter of the report's own module before an equal one elsewhere.
+TEST(Preview, TypedCommandsExportThroughTheReportsOwnFilter) {
+  forms::TScriptedDriver ui;
+  rtl::TDataModule otro, propio;
+  auto* ajeno = otro.Create<TfrxPDFExport>("frxPDFExport1");
+  auto* suyo = propio.Create<TfrxPDFExport>("frxPDFExport1");
+  auto* r = propio.Create<TfrxReport>("frxR");
+  r->LoadFromText(kLayout);
+  zentest::TempDir dir;
+  std::vector<bool> taken;
+  ui.Then([&](forms::TDialog& d) {
+    for (const char* line : {"export PDF", "export xls", "export", "exportpdf", "imprimir"})
+      taken.push_back(d.Enter(line));
+    r->PreviewOptions.Buttons &= ~unsigned(pbExport);
+    taken.push_back(d.Enter("export pdf"));
+    return d.AnswerDefault();
+  });
+  ui.Then([&](forms::TDialog& d) {
+    EXPECT_TRUE(d.Enter(dir.file("tecleado.pdf")));
+    return forms::mrOk;
+  });
+  r->ShowReport();
+  EXPECT_EQ(taken, (std::vector<bool>{true, false, false, false, false, false}));
+  EXPECT_EQ(suyo->FileName, dir.file("tecleado.pdf"));
+  EXPECT_TRUE(ajeno->FileName.empty());
+  EXPECT_TRUE(std::filesystem::exists(dir.file("tecleado.pdf")));
+}
