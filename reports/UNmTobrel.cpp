@@ -216,6 +216,7 @@ void TFrmNmTobrel::BtnReporteClick(rtl::TObject* Sender) {
          Sender == PresentacinPreliminar1))
       // Printing is done from the preview, whichever command asked.
       datos.frxRNmTobrel->ShowReport(true);
+    if (RadioGroup1->ItemIndex() == 1) datos.GenerarReporte();
   } catch (...) {
     q->Close();
     q->SetCommandText(texto);

@@ -178,6 +178,26 @@ TEST_F(CorridaCadena, AFailedRunStillPutsTheChainTextBack) {
   EXPECT_EQ(Contador(), "Nro. Registros: 0");
 }
 
+TEST_F(CorridaCadena, TheEmployeePresentationOpensTheChainQueryToo) {
+  TScriptedDriver ui;
+  Abrir(" where (IND_ACTI IS NOT NULL)");
+  const std::string seleccion = q_->CommandText();
+  forma_->RadioGroup1->SetItemIndex(1);
+  ASSERT_FALSE(q_->Active());
+  const size_t antes = espias_.pedidos.size();
+  // No employee selection made: no report and no message.
+  forma_->BtnReporteClick(forma_->BitBtnImprimir);
+  EXPECT_TRUE(ui.History().empty()) << ui.Transcript();
+  EXPECT_NE(datos_->FindComponent("DtmReporte"), nullptr) << "the employee report ran";
+  std::vector<std::string> textos;
+  for (size_t i = antes; i < espias_.pedidos.size(); ++i)
+    if (espias_.pedidos[i].ProviderName == "DtsPNmCenca") textos.push_back(espias_.pedidos[i].CommandText);
+  EXPECT_EQ(textos, std::vector<std::string>{seleccion + kOrden});
+  EXPECT_EQ(q_->CommandText(), seleccion);
+  EXPECT_FALSE(q_->Active());
+  EXPECT_EQ(Contador(), "Nro. Registros: 0");
+}
+
 // The look-ups of the calculated fields, over rows the test makes: which
 // providers a row asks and what the names then read.
 TEST_F(CorridaCadena, LookUpsAskOnlyForTheKeysARowHoldsAndGiveEmptyTextsForUnknownOnes) {
