@@ -1,6 +1,6 @@
 #include "suite/server/Providers.h"
 
-#include "platform/data/Text.h"
+#include "platform/db/ADQuery.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace suite {
@@ -66,102 +66,40 @@ TDbValue ToDbValue(const data::TRequestParam& p) {
   if (v.IsEmpty() || v.IsNull()) return {};
   if (v.IsArray()) throw data::EDBClient("El parámetro " + p.Name + " no puede ser un arreglo");
   try {
-    switch (p.DataType) {
-      case data::ftSmallint: case data::ftInteger: case data::ftWord: case data::ftLargeint:
-      case data::ftAutoInc: case data::ftShortint: case data::ftByte: case data::ftLongWord:
-        return TDbValue(v.AsInt64());
-      case data::ftFloat: case data::ftCurrency: case data::ftBCD: case data::ftFMTBcd:
-      case data::ftExtended: case data::ftSingle:
-        return TDbValue(v.AsDouble());
-      case data::ftDate: case data::ftTime: case data::ftDateTime: case data::ftTimeStamp:
-        return TDbValue(db::TDbDateTime{v.AsDateTime()});
-      case data::ftBoolean:
-        return TDbValue(v.AsBoolean());
-      case data::ftString: case data::ftFixedChar: case data::ftWideString: case data::ftFixedWideChar:
-      case data::ftMemo: case data::ftWideMemo:
-        return TDbValue(v.AsString());
-      case data::ftBlob: case data::ftGraphic: case data::ftBytes: case data::ftVarBytes:
-        return TDbValue(db::TDbBlob{v.AsString()});
-      default: break;
-    }
-    // Untyped: the value's own kind decides.
-    switch (v.VarType() & rtl::varTypeMask) {
-      case rtl::varBoolean: return TDbValue(v.AsBoolean());
-      case rtl::varDate: return TDbValue(db::TDbDateTime{v.AsDateTime()});
-      case rtl::varSingle: case rtl::varDouble: case rtl::varCurrency: return TDbValue(v.AsDouble());
-      case rtl::varSmallint: case rtl::varInteger: case rtl::varShortInt: case rtl::varByte:
-      case rtl::varWord: case rtl::varLongWord: case rtl::varInt64: case rtl::varUInt64:
-        return TDbValue(v.AsInt64());
-      default: return TDbValue(v.AsString());
-    }
-  } catch (const data::EDBClient&) {
-    throw;
+    return db::ToDbValue(v, p.DataType);
   } catch (const rtl::Exception& e) {
     throw data::EDBClient("El parámetro " + p.Name + " no tiene un valor válido: " + e.Message);
   }
 }
 
-namespace {
-
-TFieldType ToFieldType(TDbFieldType t) {
-  switch (t) {
-    case TDbFieldType::SmallInt: return data::ftSmallint;
-    case TDbFieldType::Integer: return data::ftInteger;
-    case TDbFieldType::LargeInt: return data::ftLargeint;
-    case TDbFieldType::Float: return data::ftFloat;
-    case TDbFieldType::DateTime: return data::ftDateTime;
-    case TDbFieldType::FixedChar: return data::ftFixedChar;
-    case TDbFieldType::String: return data::ftString;
-    case TDbFieldType::Memo: return data::ftMemo;
-    case TDbFieldType::Blob: return data::ftBlob;
-    case TDbFieldType::Boolean: return data::ftBoolean;
-    case TDbFieldType::Unknown: break;
-  }
-  return data::ftString;  // an expression the database does not type: text
-}
-
-Variant ToVariant(const TDbValue& v, TFieldType t) {
-  if (v.IsNull()) return Variant::Null();
-  switch (t) {
-    case data::ftSmallint: return Variant(static_cast<int16_t>(v.AsInt()));
-    case data::ftInteger: return Variant(static_cast<int32_t>(v.AsInt()));
-    case data::ftLargeint: return Variant(static_cast<int64_t>(v.AsInt()));
-    case data::ftFloat: return Variant(v.AsFloat());
-    case data::ftDateTime: return Variant::FromDate(v.AsDateTime().Days);
-    case data::ftBoolean: return Variant(v.AsBool());
-    case data::ftBlob: return Variant::FromAnsiString(v.AsBlob());
-    default: return Variant(v.AsText());
-  }
-}
-
-}  // namespace
-
 data::TDataPacket ToPacket(const db::TDbResult& result) {
   data::TDataPacket p;
-  std::vector<TFieldType> types;
-  types.reserve(result.Columns.size());
+  // What each column's values are read as: its type, or for a column the
+  // database does not type, what its rows hold, so a number stays a number.
+  std::vector<TDbFieldType> kinds;
+  kinds.reserve(result.Columns.size());
   for (const auto& c : result.Columns) {
-    TFieldType t = ToFieldType(c.Type);
-    // Untyped columns carry what the rows hold: a number stays a number.
-    if (c.Type == TDbFieldType::Unknown) {
+    TDbFieldType k = c.Type;
+    if (k == TDbFieldType::Unknown) {
       for (const auto& row : result.Rows) {
-        const auto& v = row[types.size()];
+        const auto& v = row[kinds.size()];
         if (v.IsNull()) continue;
-        t = v.GetKind() == TDbValue::Kind::Int     ? data::ftLargeint
-            : v.GetKind() == TDbValue::Kind::Float ? data::ftFloat
-                                                   : data::ftString;
+        k = v.GetKind() == TDbValue::Kind::Int     ? TDbFieldType::LargeInt
+            : v.GetKind() == TDbValue::Kind::Float ? TDbFieldType::Float
+                                                   : TDbFieldType::String;
         break;
       }
     }
+    const TFieldType t = db::FieldTypeOf(k);
     int size = (t == data::ftString || t == data::ftFixedChar) ? (c.Size > 0 ? c.Size : 255) : 0;
     p.AddColumn(c.Name, t, size);
-    types.push_back(t);
+    kinds.push_back(k);
   }
   p.Rows.reserve(result.Rows.size());
   for (const auto& row : result.Rows) {
     std::vector<Variant> out;
     out.reserve(row.size());
-    for (size_t i = 0; i < row.size() && i < types.size(); ++i) out.push_back(ToVariant(row[i], types[i]));
+    for (size_t i = 0; i < row.size() && i < kinds.size(); ++i) out.push_back(db::ToVariant(row[i], kinds[i]));
     p.Rows.push_back(std::move(out));
   }
   return p;
