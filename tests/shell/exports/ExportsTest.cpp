@@ -317,6 +317,23 @@ TEST_F(MenuWithModule, SampleUserSeesCompaniesAndStatusBar) {
   EXPECT_EQ(forms::Application()->OnException, nullptr) << "the menu's own handler is gone too";
 }
 
+// The chain report as the main script runs it: an employee's selection, the
+// preview, and its export command typed with the file name for the dialog.
+TEST_F(MenuWithModule, ChainReportOfOneEmployeeExportsToAPdfFile) {
+  const std::string pdf = dir.file("cadena.pdf");
+  const std::string out = Run(suite::sample::kUserQuery,
+                              "company 2\nselect DBQbe1 COD_EMPL = 2000002\nanswer export pdf | Close\nanswer " + pdf +
+                                  " | OK\nclick BitBtnPrelimin\nunload\n");
+  EXPECT_HAS(out, "[ReportPreview] Preview\n    1 page\n");
+  EXPECT_HAS(out, "Usuario: CONSULTA");
+  EXPECT_HAS(out, "[SaveDialog] Save As");
+  EXPECT_HAS(out, "LblNroRegistros: Nro. Registros: 0");
+  std::ifstream f(pdf, std::ios::binary);
+  std::string head(5, '\0');
+  ASSERT_TRUE(f.read(head.data(), 5)) << out;
+  EXPECT_EQ(head, "%PDF-");
+}
+
 // The suite's application server as its own program on this computer, on a
 // loopback port it chooses, over the installation's sample database.
 class AppServerProgram {
