@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include <filesystem>
+
+#include "platform/data/Text.h"
 #include "platform/os/Random.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Files.h"
@@ -21,6 +24,7 @@ const char* const kSinFormatoServidor = "No se ha configurado un formato para fe
 const char* const kSinNombreLibre = "No hay un nombre de archivo libre para ";
 
 const char* const kTextos = "C:\\Zenvar\\Version\\Textos.ini";
+const char* const kTextosVersion = "c:\\zenvar\\version\\textos.ini";
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -73,7 +77,6 @@ std::string Numero3(int n) {
 
 }  // namespace
 
-TDtmGnLibre::TDtmGnLibre(rtl::TComponent* owner) : rtl::TDataModule(owner) {}
 
 // --- day counts --------------------------------------------------------------
 
@@ -516,4 +519,682 @@ bool TDtmGnLibre::ArchivoenUso(const std::string& pStFileName) {
   // This platform has no share modes: the unshared open is an exclusive
   // lock, which fails while another holder has the file.
   return !rtl::TryOpenExclusive(pStFileName);
+}
+
+// =============================================================================
+// The module's description, its connection and the error log
+// =============================================================================
+
+namespace {
+
+const char* const kSinPrograma =
+    "Error al iniciar Log de Errores: El código de programa no ha sido encontrado en el maestro de programas.";
+const char* const kPrefijoGrabarLog = "Error GrabarLog: ";
+const char* const kSinBanderas = "No se han iniciado las banderas del proceso";
+const char* const kNombreNoValido = "Nombre de tabla o columna no válido para el secuencial: ";
+
+// Longest text that starts a log row, and the width of the client list's line.
+constexpr int kLargoLinea = 1024;
+// Pending rows of the cached log that make a write send them all.
+constexpr int kLoteCache = 50;
+
+const char* const kInsertaBandera =
+    "INSERT INTO GN_DLOGF(ACT_USUA, ACT_HORA, ACT_ESTA,                      COD_EMPR, RMT_LOGP, COD_USUA, "
+    "COD_PROG,                      FEC_PROC, RMT_FLAG, TXT_FLAG )               VALUES(:PSTACT_USUA, "
+    ":PDTACT_HORA,                      :PSTACT_ESTA, :PSMCOD_EMPR,                      :PINRMT_LOGP,          "
+    "                          :PSTCOD_USUA, :PSTCOD_PROG,                      :PDTFEC_PROC, :PINRMT_FLAG,    "
+    "                  :PSTTXT_FLAG ) ";
+
+const char* const kLeeContador =
+    " SELECT RMT_MAXI  FROM GN_CORMT  WHERE (COD_EMPR = :P_COD_EMPR) AND  (UPPER (NOM_TABL) = UPPER (:P_NOM_TABL)) ";
+const char* const kActualizaContador =
+    " UPDATE GN_CORMT SET RMT_MAXI = :P_RMT_MAXI  WHERE (COD_EMPR = :P_COD_EMPR) AND  (UPPER (NOM_TABL) = UPPER "
+    "(:P_NOM_TABL)) ";
+const char* const kInsertaContador = " INSERT INTO GN_CORMT  VALUES (:P_COD_EMPR, UPPER (:P_NOM_TABL), :P_RMT_MAXI) ";
+
+// The bracketed prefixes the data-access layers put before a database's
+// message, and the owner prefix of object names, in the order removed.
+const char* const kPrefijosError[] = {"[Phys]",
+                                      "[ODBC]",
+                                      "[Microsoft]",
+                                      "[SQL Server Native Client 10.0]",
+                                      "[SQL Server Native Client 11.0]",
+                                      "[SQL Server Native Client 12.0]",
+                                      "[SQL Server]",
+                                      "dbo.",
+                                      "[Firedac]"};
+
+template <class F>
+F* Campo(rtl::TComponent* owner, data::TDataSet* ds, const char* column, int size = -1,
+         const char* label = "") {
+  F* f = data::NewField<F>(owner, ds->Name() + column, ds, column, size);
+  f->DisplayLabel = label;
+  return f;
+}
+
+data::TStringField* CampoFijo(rtl::TComponent* owner, data::TDataSet* ds, const char* column, int size,
+                              bool required) {
+  auto* f = Campo<data::TStringField>(owner, ds, column, size);
+  f->SetFixedChar(true);
+  f->Required = required;
+  return f;
+}
+
+template <class F>
+F* Clave(F* f) {
+  f->ProviderFlags = data::pfInUpdate | data::pfInWhere | data::pfInKey;
+  return f;
+}
+
+template <class F>
+F* Requerido(F* f) {
+  f->Required = true;
+  return f;
+}
+
+void Lineas(rtl::TStringList& sql, std::initializer_list<const char*> lines) {
+  sql.Clear();
+  for (const char* l : lines) sql.Add(l);
+}
+
+pkg::YQuery* Consulta(rtl::TComponent* owner, const char* name) {
+  auto* q = owner->Create<pkg::YQuery>(name);
+  q->Company = 0;
+  q->DebugMode = false;
+  q->YLogSQL = false;
+  return q;
+}
+
+pkg::YClientDataSet* ListaGeografica(rtl::TComponent* owner, const char* name, const char* sql,
+                                     const char* filter) {
+  auto* q = owner->Create<pkg::YClientDataSet>(name);
+  q->Company = 0;
+  q->YAuditFields = false;
+  q->SQL().Clear();
+  q->SQL().Add(sql);
+  q->SetFilter(filter);
+  q->SetFiltered(true);
+  return q;
+}
+
+report::TfrxDBDataset* Adaptador(rtl::TComponent* owner, const char* name, const char* userName) {
+  auto* a = owner->Create<report::TfrxDBDataset>(name);
+  a->UserName = userName;
+  a->CloseDataSource = false;
+  a->BCDToCurrency = false;
+  return a;
+}
+
+// The executable's file name without its folder and with every ".exe" in it
+// removed, as the suite names a program that did not say its code.
+std::string ProgramaDelEjecutable() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::string();
+  return rtl::StringReplace(exe.filename().string(), ".exe", "", rtl::rfReplaceAll | rtl::rfIgnoreCase);
+}
+
+std::string Mayusculas(const std::string& s) { return rtl::AnsiUpperCase(rtl::Trim(s)); }
+
+// A schema name that may stand in a statement's text: letters, digits and
+// underscores, not starting with a digit.
+bool EsNombreDeEsquema(const std::string& s) {
+  if (s.empty() || (s[0] >= '0' && s[0] <= '9')) return false;
+  for (char c : s)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
+}  // namespace
+
+TDtmGnLibre::TDtmGnLibre(rtl::TComponent* owner) : rtl::TDataModule(owner) {
+  std::string name = "DtmGnLibre";
+  for (int n = 1; owner && owner->FindComponent(name); ++n) name = "DtmGnLibre_" + std::to_string(n);
+  SetName(name);
+
+  QryPais = ListaGeografica(this, "QryPais", "select * from gn_paise", "cod_pais > 0");
+  QryPaiscod_pais = Campo<data::TSmallintField>(this, QryPais, "cod_pais", -1, "Pais");
+  QryPaisnom_pais = Campo<data::TStringField>(this, QryPais, "nom_pais", 40, "Nombre Pais");
+  QryPaisabr_pais = Campo<data::TStringField>(this, QryPais, "abr_pais", 8);
+  QryPaisind_pais = Campo<data::TIntegerField>(this, QryPais, "ind_pais");
+  QryPaiscod_mone = Campo<data::TSmallintField>(this, QryPais, "cod_mone");
+  QryPaisact_usua = Campo<data::TStringField>(this, QryPais, "act_usua", 8);
+  QryPaisact_hora = Campo<data::TDateTimeField>(this, QryPais, "act_hora");
+  QryPaisact_esta = Campo<data::TStringField>(this, QryPais, "act_esta", 1);
+
+  QryDpto = ListaGeografica(this, "QryDpto",
+                            "select  cod_pais,cod_dpto,nom_mpio from gn_divip where  cod_mpio =  0",
+                            "cod_dpto > 0");
+  QryDptocod_dpto = Campo<data::TSmallintField>(this, QryDpto, "cod_dpto");
+  QryDptonom_mpio = Campo<data::TStringField>(this, QryDpto, "nom_mpio", 30, "Nombre Departamento");
+  QryDptocod_pais = Campo<data::TSmallintField>(this, QryDpto, "cod_pais");
+
+  QryMpio = ListaGeografica(
+      this, "QryMpio",
+      "select   cod_pais,cod_dpto,cod_mpio,nom_mpio from gn_divip where   cod_mpio  >  0 and cod_loca = 0",
+      "cod_mpio > 0");
+  QryMpiocod_pais = Campo<data::TSmallintField>(this, QryMpio, "cod_pais");
+  QryMpiocod_dpto = Campo<data::TSmallintField>(this, QryMpio, "cod_dpto");
+  QryMpiocod_mpio = Campo<data::TSmallintField>(this, QryMpio, "cod_mpio");
+  QryMpionom_mpio = Campo<data::TStringField>(this, QryMpio, "nom_mpio", 30);
+
+  QryLoca = ListaGeografica(
+      this, "QryLoca", "select cod_pais,cod_dpto,cod_mpio,cod_loca,nom_mpio from gn_divip where cod_loca > 0",
+      "cod_loca > 0");
+
+  CdsRptErrores = Create<data::TClientDataSet>("CdsRptErrores");
+  CdsRptErroresTXT_ERRO = Campo<data::TStringField>(this, CdsRptErrores, "TXT_ERRO", kLargoLinea);
+
+  RptErrores = Create<report::TfrxReport>("RptErrores");
+  frxDtsErrorres = Adaptador(this, "frxDtsErrorres", "CdsRptErrores");
+  frxDtsGnEmpre = Adaptador(this, "frxDtsGnEmpre", "QryGnEmpre");
+
+  CdsRptErrorAux = Create<data::TClientDataSet>("CdsRptErrorAux");
+  CdsRptErrorAuxTEX_EROR = Campo<data::TMemoField>(this, CdsRptErrorAux, "TEX_EROR");
+
+  QryTemporal = Consulta(this, "QryTemporal");
+
+  QryInsGnDloge = Consulta(this, "QryInsGnDloge");
+  Lineas(QryInsGnDloge->SQL(), {"SELECT ACT_USUA, ACT_HORA, ACT_ESTA,", "COD_EMPR, RMT_LOGP, COD_USUA,",
+                                "COD_PROG, FEC_PROC, RMT_ERRO,", "RMT_THRD, TXT_ERRO", "FROM GN_DLOGE"});
+
+  // The server and the password are settings of the installation: none is
+  // built in.
+  DBGnLibre = Create<pkg::YDatabase>("DBGnLibre");
+  DBGnLibre->Params().Set("SERVER", "");
+  DBGnLibre->Params().Set("DATABASE", "ZENVAR");
+  DBGnLibre->Params().Set("USER_NAME", "ZENVAR");
+  DBGnLibre->Params().Set("PASSWORD", "");
+  DBGnLibre->SetDriverName("MSSQL");
+  DBGnLibre->LoginPrompt = false;
+  DBGnLibre->YTransac = false;
+  DBGnLibre->YIsolationLevel = 0;
+
+  QryUpdGnDloge = Consulta(this, "QryUpdGnDloge");
+  Lineas(QryUpdGnDloge->SQL(),
+         {" UPDATE GN_DLOGE SET ", " TXT_ERRO = CAST(TXT_ERRO AS NVARCHAR(MAX)) + CHAR(13) + CHAR(10) + :PST_TXT_ERRO ",
+          " WHERE COD_EMPR = :PSM_COD_EMPR ", "   AND RMT_LOGP = :PIN_RMT_LOGP ",
+          "   AND UPPER(RTRIM(COD_USUA)) = UPPER(:PST_COD_USUA) ", "   AND UPPER(RTRIM(COD_PROG)) = UPPER(:PST_COD_PROG) ",
+          "   AND RMT_THRD = :PIN_RMT_THRD "});
+
+  QryGnProgr = Consulta(this, "QryGnProgr");
+  Lineas(QryGnProgr->SQL(), {"SELECT COD_PROG", "FROM GN_PROGR", "WHERE UPPER (COD_PROG) = UPPER (:PSTCODPROG)"});
+  QryGnProgr->ParamByName("PSTCODPROG").DataType = data::ftString;
+  QryGnProgrCOD_PROG = Clave(CampoFijo(this, QryGnProgr, "COD_PROG", 8, true));
+
+  QryGnDloge = Create<pkg::YClientDataSet>("QryGnDloge");
+  QryGnDloge->Company = 0;
+  QryGnDloge->YAuditFields = false;
+  QryGnDloge->ProviderName = "DtsPGnDloge";
+  QryGnDloge->Params().CreateParam(data::ftSmallint, "PSM_COD_EMPR", data::ptInput);
+  QryGnDloge->Params().CreateParam(data::ftInteger, "PIN_RMT_LOGP", data::ptInput);
+  QryGnDloge->Params().CreateParam(data::ftString, "PST_COD_PROG", data::ptInput);
+  QryGnDlogeCOD_EMPR = Requerido(Campo<data::TSmallintField>(this, QryGnDloge, "COD_EMPR"));
+  QryGnDlogeRMT_LOGP = Requerido(Campo<data::TIntegerField>(this, QryGnDloge, "RMT_LOGP"));
+  QryGnDlogeCOD_USUA = CampoFijo(this, QryGnDloge, "COD_USUA", 8, true);
+  QryGnDlogeCOD_PROG = CampoFijo(this, QryGnDloge, "COD_PROG", 8, true);
+  QryGnDlogeFEC_PROC = Requerido(Campo<data::TDateTimeField>(this, QryGnDloge, "FEC_PROC"));
+  QryGnDlogeRMT_ERRO = Requerido(Campo<data::TIntegerField>(this, QryGnDloge, "RMT_ERRO"));
+  QryGnDlogeTXT_ERRO = Campo<data::TMemoField>(this, QryGnDloge, "TXT_ERRO");
+
+  frxDtsGnDloge = Adaptador(this, "frxDtsGnDloge", "QryGnDloge");
+
+  QryInsGnDlogeCache = Create<db::TADQuery>("QryInsGnDlogeCache");
+  QryInsGnDlogeCache->CachedUpdates = true;
+  Lineas(QryInsGnDlogeCache->SQL(), {"SELECT ACT_USUA, ACT_HORA, ACT_ESTA,", "COD_EMPR, RMT_LOGP, COD_USUA,",
+                                     "COD_PROG, FEC_PROC, RMT_ERRO,", "RMT_THRD, TXT_ERRO", "FROM GN_DLOGE",
+                                     "WHERE 1 = 0"});
+  {
+    db::TADQuery* q = QryInsGnDlogeCache;
+    QryInsGnDlogeCacheACT_USUA = Requerido(Campo<data::TStringField>(this, q, "ACT_USUA", 8));
+    QryInsGnDlogeCacheACT_HORA = Requerido(Campo<data::TDateTimeField>(this, q, "ACT_HORA"));
+    QryInsGnDlogeCacheACT_ESTA = CampoFijo(this, q, "ACT_ESTA", 1, true);
+    QryInsGnDlogeCacheCOD_EMPR = Clave(Requerido(Campo<data::TSmallintField>(this, q, "COD_EMPR")));
+    QryInsGnDlogeCacheRMT_LOGP = Clave(Requerido(Campo<data::TIntegerField>(this, q, "RMT_LOGP")));
+    QryInsGnDlogeCacheCOD_USUA = Clave(CampoFijo(this, q, "COD_USUA", 8, true));
+    QryInsGnDlogeCacheCOD_PROG = Clave(CampoFijo(this, q, "COD_PROG", 8, true));
+    QryInsGnDlogeCacheFEC_PROC = Requerido(Campo<data::TDateTimeField>(this, q, "FEC_PROC"));
+    QryInsGnDlogeCacheRMT_ERRO = Campo<db::TADAutoIncField>(this, q, "RMT_ERRO");
+    QryInsGnDlogeCacheRMT_ERRO->ReadOnly = true;
+    QryInsGnDlogeCacheRMT_ERRO->AutoIncrementSeed = 1;
+    QryInsGnDlogeCacheRMT_ERRO->AutoIncrementStep = 1;
+    QryInsGnDlogeCacheRMT_ERRO->ProviderFlags = data::pfInWhere | data::pfInKey;
+    QryInsGnDlogeCacheRMT_THRD = Clave(Requerido(Campo<data::TIntegerField>(this, q, "RMT_THRD")));
+    QryInsGnDlogeCacheTXT_ERRO = Campo<data::TMemoField>(this, q, "TXT_ERRO");
+  }
+
+  QryGnDlogeCount = Consulta(this, "QryGnDlogeCount");
+  Lineas(QryGnDlogeCount->SQL(),
+         {"SELECT COUNT(COD_EMPR) AS CONTEO", "FROM GN_DLOGE", "WHERE COD_EMPR = :PSM_COD_EMPR",
+          "  AND RMT_LOGP = :PIN_RMT_LOGP", "  AND UPPER(RTRIM(COD_USUA)) = UPPER(:PST_COD_USUA)",
+          "  AND UPPER(RTRIM(COD_PROG)) = UPPER(:PST_COD_PROG)", "  AND RMT_THRD = :PIN_RMT_THRD"});
+  QryGnDlogeCount->ParamByName("PSM_COD_EMPR").DataType = data::ftSmallint;
+  QryGnDlogeCount->ParamByName("PIN_RMT_LOGP").DataType = data::ftInteger;
+  QryGnDlogeCount->ParamByName("PST_COD_USUA").DataType = data::ftString;
+  QryGnDlogeCount->ParamByName("PST_COD_PROG").DataType = data::ftString;
+  QryGnDlogeCount->ParamByName("PIN_RMT_THRD").DataType = data::ftInteger;
+
+  QryGnDlogeIns = Consulta(this, "QryGnDlogeIns");
+
+  // Every stored query runs on the module's own connection until a log or
+  // the flags are started on another.
+  for (rtl::TComponent* c : ComponentList())
+    if (auto* q = dynamic_cast<db::TADQuery*>(c)) q->SetConnection(DBGnLibre);
+
+  DescribirReporteErrores();
+
+  // Event bindings.
+  DBGnLibre->AfterConnect = [this](rtl::TObject* sender) { DBGnLibreAfterConnect(sender); };
+  RptErrores->OnGetValue = [this](const std::string& name, rtl::Variant& value) {
+    RptErroresGetValue(name, value);
+  };
+}
+
+TDtmGnLibre::~TDtmGnLibre() {
+  // The flags' query has no owner and runs on DBGnLibre: it goes first.
+  delete gQrTemporalB;
+  gQrTemporalB = nullptr;
+}
+
+// --- the connection ---------------------------------------------------------------------
+
+void TDtmGnLibre::DBGnLibreAfterConnect(rtl::TObject*) {
+  const std::string driver = rtl::UpperCase(DBGnLibre->DriverName());
+  if (driver == "MSSQL") {
+    DBGnLibre->ExecSQL("SET NOCOUNT OFF");
+    DBGnLibre->ExecSQL("SET DATEFORMAT dmy");
+  } else if (driver == "ORA") {
+    DBGnLibre->ExecSQL("ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY'");
+  }
+}
+
+int16_t TDtmGnLibre::VersionMSSQL() {
+  std::string texto;
+  try {
+    rtl::TIniFile ini(kTextosVersion);
+    texto = ini.ReadString("VERSION", "MSSQL", "65");
+  } catch (const rtl::Exception&) {
+    return 65;
+  }
+  return static_cast<int16_t>(static_cast<uint16_t>(rtl::StrToIntDef(rtl::Trim(texto), 65)));
+}
+
+// --- error log ------------------------------------------------------------------------
+
+std::string TDtmGnLibre::LimpiarMensajeError(const std::string& pStMensaje) {
+  std::string s = pStMensaje;
+  for (const char* patron : kPrefijosError) s = rtl::StringReplace(s, patron, "", rtl::rfReplaceAll | rtl::rfIgnoreCase);
+  return s;
+}
+
+std::string TDtmGnLibre::LineaCodificada(const rtl::Variant& pVaCodigo, const std::string& pStMensaje) {
+  std::string codigo = EsNumero(pVaCodigo) ? rtl::FormatFloat("0", pVaCodigo.AsDouble()) : rtl::VarToStr(pVaCodigo);
+  return "<b>" + codigo + "</b>  " + pStMensaje;
+}
+
+void TDtmGnLibre::AbrirListaErrores() {
+  if (!CdsRptErrores->Active()) CdsRptErrores->CreateDataSet();
+  CdsRptErrores->EmptyDataSet();
+}
+
+void TDtmGnLibre::InicLog(const std::string& pStNomProg, int16_t pSmCodigoEmpresa, int32_t pInSessionID,
+                          pkg::YDatabase* pDataBase, const std::string& pStCodUsua, rtl::TDateTime pDtFecProc,
+                          const std::string&, int32_t pInThreadID) {
+  if (!pDataBase) throw rtl::EInvalidPointer("InicLog: no se ha dado la conexión del log");
+  gBoCacheLogErrores = false;
+  struct CerrarProgr {
+    pkg::YQuery* q;
+    ~CerrarProgr() {
+      try {
+        q->Close();
+      } catch (...) {
+      }
+    }
+  } cerrar{QryGnProgr};
+
+  if (rtl::Trim(gStCodUsua).empty()) gStCodUsua = pStCodUsua;
+  gStCodProg = pStNomProg;
+  gSmCodigoEmpresa = pSmCodigoEmpresa;
+  gBoIndErro = false;
+  AbrirListaErrores();
+  for (rtl::TComponent* c : ComponentList())
+    if (auto* q = dynamic_cast<db::TADQuery*>(c)) q->SetConnection(pDataBase);
+
+  if (rtl::Trim(gStCodProg).empty()) gStCodProg = ProgramaDelEjecutable();
+  if (rtl::Trim(gStCodProg).empty()) throw rtl::Exception(kSinPrograma);
+
+  QryGnProgr->Close();
+  QryGnProgr->ParamByName("PSTCODPROG").SetAsString(gStCodProg);
+  QryGnProgr->Open();
+  gStCodProg = QryGnProgr->IsEmpty() ? std::string() : rtl::Trim(QryGnProgrCOD_PROG->AsString());
+
+  gDtFecProc = pDtFecProc;
+  gInRmtLogP = pInSessionID;
+  gInRmtThrd = pInThreadID;
+
+  QryUpdGnDloge->Close();
+  QryUpdGnDloge->SQL().Clear();
+  QryUpdGnDloge->SQL().Add(" UPDATE GN_DLOGE SET ");
+  if (pDataBase->DriverName() == "MSSQL")
+    QryUpdGnDloge->SQL().Add(" TXT_ERRO = CAST(TXT_ERRO AS NVARCHAR(MAX)) + CHAR(13) + CHAR(10) + :PST_TXT_ERRO ");
+  else
+    QryUpdGnDloge->SQL().Add(" TXT_ERRO = TXT_ERRO || CHR(13)||CHR(10) || :PST_TXT_ERRO ");
+  for (const char* l : {" WHERE COD_EMPR = :PSM_COD_EMPR ", "   AND RMT_LOGP = :PIN_RMT_LOGP ",
+                        "   AND UPPER(RTRIM(COD_USUA)) = UPPER(:PST_COD_USUA) ",
+                        "   AND UPPER(RTRIM(COD_PROG)) = UPPER(:PST_COD_PROG) ", "   AND RMT_THRD = :PIN_RMT_THRD "})
+    QryUpdGnDloge->SQL().Add(l);
+
+  const bool ora = QryGnDlogeIns->Connection() && QryGnDlogeIns->Connection()->DriverName() == "ORA";
+  QryGnDlogeIns->Close();
+  QryGnDlogeIns->SQL().Clear();
+  for (const char* l : {" INSERT INTO GN_DLOGE (ACT_USUA, ACT_HORA, ACT_ESTA, ",
+                        "                       COD_EMPR, RMT_LOGP, COD_USUA, ", "                       COD_PROG, FEC_PROC, ",
+                        "                       RMT_THRD, TXT_ERRO  "})
+    QryGnDlogeIns->SQL().Add(l);
+  if (ora) QryGnDlogeIns->SQL().Add(", RMT_ERRO ");
+  for (const char* l : {") ", " VALUES (:PST_ACT_USUA, :PDT_ACT_HORA, :PST_ACT_ESTA, ",
+                        "         :PSM_COD_EMPR, :PIN_RMT_LOGP, :PST_COD_USUA, ", "         :PST_COD_PROG, :PDT_FEC_PROC, ",
+                        "         :PIN_RMT_THRD, :PST_TXT_ERRO  "})
+    QryGnDlogeIns->SQL().Add(l);
+  if (ora) QryGnDlogeIns->SQL().Add(", :PIN_RMT_ERRO ");
+  QryGnDlogeIns->SQL().Add(") ");
+}
+
+void TDtmGnLibre::InicLogCache(const std::string& pStNomProg, int16_t pSmCodigoEmpresa, int32_t pInSessionID,
+                               pkg::YDatabase* pDataBase, const std::string& pStCodUsua, rtl::TDateTime pDtFecProc,
+                               const std::string& pStSqlQbe, int32_t pInThreadID) {
+  InicLog(pStNomProg, pSmCodigoEmpresa, pInSessionID, pDataBase, pStCodUsua, pDtFecProc, pStSqlQbe, pInThreadID);
+  db::TADConnection* c = QryInsGnDlogeCache->Connection();
+  if (c && c->DriverName() == "ORA") {
+    // The library numbers the row itself there (0), so the field is written.
+    QryInsGnDlogeCacheRMT_ERRO->ReadOnly = false;
+    QryInsGnDlogeCacheRMT_ERRO->AutoGenerateValue = db::arNone;
+    QryInsGnDlogeCacheRMT_ERRO->ServerAutoIncrement = false;
+  }
+  gBoCacheLogErrores = true;
+}
+
+void TDtmGnLibre::AplicarLogCache() {
+  if (QryInsGnDlogeCache->ChangeCount() <= 0) return;
+  if (QryInsGnDlogeCache->ApplyUpdates(-1) == 0) QryInsGnDlogeCache->CommitUpdates();
+}
+
+void TDtmGnLibre::EscribirLinea(const std::string& pStInicio, const std::string& pStLinea) {
+  db::TADConnection* log = QryInsGnDloge->Connection();
+  const bool mssql = log && rtl::UpperCase(log->DriverName()) == "MSSQL";
+  auto nocountOn = [&] {
+    if (mssql) log->ExecSQL("SET NOCOUNT ON");
+  };
+  try {
+    if (gBoCacheLogErrores) {
+      db::TADQuery* q = QryInsGnDlogeCache;
+      if (!q->Active()) q->Open();
+      q->Append();
+      QryInsGnDlogeCacheACT_USUA->SetAsString(gStCodUsua);
+      QryInsGnDlogeCacheACT_HORA->SetAsDateTime(rtl::Now());
+      QryInsGnDlogeCacheACT_ESTA->SetAsString("A");
+      QryInsGnDlogeCacheCOD_EMPR->SetAsInteger(gSmCodigoEmpresa);
+      QryInsGnDlogeCacheRMT_LOGP->SetAsInteger(gInRmtLogP);
+      QryInsGnDlogeCacheCOD_USUA->SetAsString(gStCodUsua);
+      QryInsGnDlogeCacheCOD_PROG->SetAsString(gStCodProg);
+      QryInsGnDlogeCacheFEC_PROC->SetAsDateTime(gDtFecProc);
+      if (q->Connection() && q->Connection()->DriverName() == "ORA") QryInsGnDlogeCacheRMT_ERRO->SetAsInteger(0);
+      QryInsGnDlogeCacheRMT_THRD->SetAsInteger(gInRmtThrd);
+      QryInsGnDlogeCacheTXT_ERRO->SetAsString(pStInicio);
+      q->Post();
+      if (q->ChangeCount() >= kLoteCache) AplicarLogCache();
+    } else {
+      if (mssql) log->ExecSQL("SET NOCOUNT OFF");
+      try {
+        QryGnDlogeCount->Close();
+        QryGnDlogeCount->ParamByName("PSM_COD_EMPR").SetAsSmallInt(gSmCodigoEmpresa);
+        QryGnDlogeCount->ParamByName("PIN_RMT_LOGP").SetAsInteger(gInRmtLogP);
+        QryGnDlogeCount->ParamByName("PST_COD_USUA").SetAsString(Mayusculas(gStCodUsua));
+        QryGnDlogeCount->ParamByName("PST_COD_PROG").SetAsString(Mayusculas(gStCodProg));
+        QryGnDlogeCount->ParamByName("PIN_RMT_THRD").SetAsInteger(gInRmtThrd);
+        QryGnDlogeCount->Open();
+        const int32_t conteo = QryGnDlogeCount->FieldByName("CONTEO")->AsInteger();
+        QryGnDlogeCount->Close();
+        if (conteo <= 0) {
+          pkg::YQuery* q = QryGnDlogeIns;
+          q->Close();
+          q->ParamByName("PST_ACT_USUA").SetAsString(gStCodUsua);
+          q->ParamByName("PDT_ACT_HORA").SetAsDateTime(rtl::Now());
+          q->ParamByName("PST_ACT_ESTA").SetAsString("A");
+          q->ParamByName("PSM_COD_EMPR").SetAsInteger(gSmCodigoEmpresa);
+          q->ParamByName("PIN_RMT_LOGP").SetAsInteger(gInRmtLogP);
+          q->ParamByName("PST_COD_USUA").SetAsString(gStCodUsua);
+          q->ParamByName("PST_COD_PROG").SetAsString(gStCodProg);
+          q->ParamByName("PDT_FEC_PROC").SetAsDateTime(gDtFecProc);
+          if (q->Connection() && q->Connection()->DriverName() == "ORA") q->ParamByName("PIN_RMT_ERRO").SetAsInteger(0);
+          q->ParamByName("PIN_RMT_THRD").SetAsInteger(gInRmtThrd);
+          q->ParamByName("PST_TXT_ERRO").SetAsString(pStInicio);
+          q->ExecSQL();
+        } else {
+          pkg::YQuery* q = QryUpdGnDloge;
+          q->Close();
+          q->ParamByName("PST_TXT_ERRO").SetAsString(pStLinea);
+          q->ParamByName("PSM_COD_EMPR").SetAsSmallInt(gSmCodigoEmpresa);
+          q->ParamByName("PIN_RMT_LOGP").SetAsInteger(gInRmtLogP);
+          q->ParamByName("PST_COD_USUA").SetAsString(Mayusculas(gStCodUsua));
+          q->ParamByName("PST_COD_PROG").SetAsString(Mayusculas(gStCodProg));
+          q->ParamByName("PIN_RMT_THRD").SetAsInteger(gInRmtThrd);
+          q->ExecSQL();
+        }
+      } catch (rtl::Exception& e) {
+        e.Message = kPrefijoGrabarLog + e.Message;
+        throw;
+      }
+    }
+  } catch (...) {
+    // The original failure is the one the caller must see.
+    try {
+      nocountOn();
+    } catch (...) {
+    }
+    throw;
+  }
+  nocountOn();
+}
+
+void TDtmGnLibre::GrabarLog(const rtl::Variant& pVaCodigo, const std::string& pStMenErro) {
+  const std::string mensaje = LimpiarMensajeError(pStMenErro);
+  gBoIndErro = true;
+  const std::string linea = LineaCodificada(pVaCodigo, mensaje);
+  EscribirLinea(data::text::CutChars(linea, kLargoLinea), linea);
+}
+
+void TDtmGnLibre::GrabarLogQ2(const std::string& pStMenErro) {
+  gBoIndErro = true;
+  const std::string mensaje = LimpiarMensajeError(pStMenErro);
+  EscribirLinea(mensaje, mensaje);
+}
+
+void TDtmGnLibre::GrabarTitulo(const std::string& pStMenErro) {
+  gTxArcErro.WriteLn(rtl::Format("%s ", {rtl::Variant(pStMenErro)}));
+}
+
+void TDtmGnLibre::CerrarLog(rtl::TDateTime, rtl::TDateTime& pDtHorFina) { pDtHorFina = rtl::Now(); }
+
+// --- client-side error list --------------------------------------------------------------
+
+void TDtmGnLibre::InicLog() {
+  gBoCacheLogErrores = false;
+  gBoIndErro = false;
+  AbrirListaErrores();
+}
+
+void TDtmGnLibre::AgregarAListaErrores(const std::string& pStTexto) {
+  CdsRptErrores->Append();
+  CdsRptErroresTXT_ERRO->SetAsString(pStTexto);
+  CdsRptErrores->Post();
+}
+
+void TDtmGnLibre::GrabarLogCli(const rtl::Variant& pVaCodigo, const std::string& pStMenErro) {
+  gBoIndErro = true;
+  const std::string mensaje = LimpiarMensajeError(pStMenErro);
+  AgregarAListaErrores(data::text::CutChars(LineaCodificada(pVaCodigo, rtl::Trim(mensaje)), kLargoLinea));
+}
+
+void TDtmGnLibre::GrabarLogQ2Cli(const std::string& pStMenErro) {
+  const std::string mensaje = LimpiarMensajeError(pStMenErro);
+  gBoIndErro = true;
+  AgregarAListaErrores(data::text::CutChars(rtl::Trim(mensaje), kLargoLinea));
+}
+
+void TDtmGnLibre::CopiarErrores(const std::string& pStErrores) {
+  if (CdsRptErrorAux->Active()) CdsRptErrorAux->EmptyDataSet();
+  CdsRptErrorAux->SetXMLData(pStErrores);
+  CdsRptErrorAux->First();
+  while (!CdsRptErrorAux->Eof()) {
+    AgregarAListaErrores(CdsRptErrorAuxTEX_EROR->AsString());
+    CdsRptErrorAux->Next();
+  }
+}
+
+// --- process flags and sequence counters ----------------------------------------------------
+
+void TDtmGnLibre::InicBanderas(const std::string& pStArchivoBanderas, pkg::YDatabase* pDataBase,
+                               const std::string& pStCodUsua, rtl::TDateTime pDtFecProc) {
+  rtl::ForceDirectories(rtl::ExtractFilePath(pStArchivoBanderas));
+  // The flag file is opened here unless its caller did so already; an
+  // existing file is continued.
+  if (!gBoBanderasAbierto) {
+    gTxArcBand.Assign(pStArchivoBanderas);
+    if (rtl::FileExists(pStArchivoBanderas))
+      gTxArcBand.Append();
+    else
+      gTxArcBand.Rewrite();
+    gBoBanderasAbierto = true;
+  }
+  for (rtl::TComponent* c : ComponentList())
+    if (auto* q = dynamic_cast<pkg::YQuery*>(c)) q->SetConnection(pDataBase);
+  delete gQrTemporalB;
+  gQrTemporalB = new pkg::YQuery(nullptr);
+  gQrTemporalB->SetConnection(DBGnLibre);
+  if (gStCodProg.empty()) gStCodProg = ProgramaDelEjecutable();
+  if (gStCodUsua.empty()) gStCodUsua = pStCodUsua;
+  gDtFecProc = pDtFecProc;
+  gDataIB = rtl::Variant::ArrayOf({rtl::Variant(gSmCodigoEmpresa), rtl::Variant("GN_DLOGF"), rtl::Variant("RMT_FLAG")});
+}
+
+void TDtmGnLibre::GenerarBandera(const std::string& pStMenBand) {
+  gTxArcBand.WriteLn(pStMenBand);
+  if (!gQrTemporalB) throw rtl::EInvalidOperation(kSinBanderas);
+  pkg::YQuery* q = gQrTemporalB;
+  q->Close();
+  q->SQL().Clear();
+  q->SQL().Add(kInsertaBandera);
+  q->ParamByName("PSTACT_USUA").SetAsString(gStCodUsua);
+  q->ParamByName("PDTACT_HORA").SetAsDateTime(rtl::Now());
+  q->ParamByName("PSTACT_ESTA").SetAsString("A");
+  q->ParamByName("PSMCOD_EMPR").SetAsSmallInt(gSmCodigoEmpresa);
+  q->ParamByName("PINRMT_LOGP").SetAsInteger(gInRmtLogP);
+  q->ParamByName("PSTCOD_USUA").SetAsString(gStCodUsua);
+  q->ParamByName("PSTCOD_PROG").SetAsString(gStCodProg);
+  q->ParamByName("PDTFEC_PROC").SetAsDateTime(gDtFecProc);
+  q->ParamByName("PINRMT_FLAG").SetAsInteger(GenerarRMT(gDataIB));
+  q->ParamByName("PSTTXT_FLAG").SetAsString(pStMenBand);
+  q->ExecSQL();
+}
+
+void TDtmGnLibre::CerrarBanderas(rtl::TDateTime, rtl::TDateTime) {
+  if (gBoBanderasAbierto) gTxArcBand.Close();
+  gBoBanderasAbierto = false;
+  delete gQrTemporalB;
+  gQrTemporalB = nullptr;
+}
+
+int32_t TDtmGnLibre::GenerarRMT(rtl::OleVariant pDataIn) {
+  const int16_t empresa = static_cast<int16_t>(pDataIn[0].AsInteger());
+  const std::string tabla = rtl::VarToStr(pDataIn[1]);
+  const std::string columna = rtl::VarToStr(pDataIn[2]);
+  // The names go into the maximum's text: only names of the schema's form pass.
+  if (!EsNombreDeEsquema(tabla) || !EsNombreDeEsquema(columna))
+    throw rtl::EDatabaseError(kNombreNoValido + tabla + "." + columna);
+  const std::string maximo =
+      std::string(" SELECT MAX (") + columna + ") AS SECUENCIAL " + " FROM " + tabla + " WHERE (COD_EMPR = :P_COD_EMPR) ";
+
+  pkg::YQuery q(nullptr);
+  q.SetConnection(DBGnLibre);
+  auto run = [&](const char* sql, bool rows) {
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add(sql);
+    q.ParamByName("P_COD_EMPR").SetAsInteger(empresa);
+    if (q.FindParam("P_NOM_TABL")) q.ParamByName("P_NOM_TABL").SetAsString(tabla);
+    if (rows) q.Open();
+  };
+  auto mayor = [&]() {
+    run(maximo.c_str(), true);
+    const int32_t m = q.FieldByName("SECUENCIAL")->AsInteger();
+    q.Close();
+    return m;
+  };
+
+  // The read of the counter and its write are one step against every other
+  // session that draws numbers: the counter table is locked first.
+  const bool own = !DBGnLibre->InTransaction();
+  if (own) DBGnLibre->StartTransaction();
+  try {
+    const std::string driver = rtl::UpperCase(DBGnLibre->DriverName());
+    if (driver == "PG" || driver == "ORA")
+      DBGnLibre->ExecSQL("LOCK TABLE GN_CORMT IN EXCLUSIVE MODE");
+    else if (driver == "MSSQL")
+      DBGnLibre->ExecSQL("SELECT COUNT(*) FROM GN_CORMT WITH (TABLOCKX, HOLDLOCK)");
+
+    run(kLeeContador, true);
+    const bool hay = !q.IsEmpty() && !q.FieldByName("RMT_MAXI")->IsNull();
+    const int32_t n = hay ? q.FieldByName("RMT_MAXI")->AsInteger() : 0;
+    const bool fila = !q.IsEmpty();
+    q.Close();
+    int32_t nuevo;
+    if (hay) {
+      const int32_t m = mayor();
+      nuevo = (n < m ? m : n) + 1;
+    } else {
+      nuevo = mayor() + 1;
+    }
+    // A counter row without a number is given one in place: inserting it
+    // again would clash with its key.
+    run(hay || fila ? kActualizaContador : kInsertaContador, false);
+    q.ParamByName("P_RMT_MAXI").SetAsInteger(nuevo);
+    q.ExecSQL();
+    if (own) DBGnLibre->Commit();
+    return nuevo;
+  } catch (...) {
+    if (own && DBGnLibre->InTransaction()) DBGnLibre->Rollback();
+    throw;
+  }
+}
+
+// --- log clean-up and error report ------------------------------------------------------
+
+void TDtmGnLibre::DescribirReporteErrores() {
+  report::TfrxReport* r = RptErrores;
+  r->ScriptLanguage = "PascalScript";
+  r->PreviewOptions.AllowEdit = false;
+  r->PreviewOptions.Zoom = 1.0;
+  r->PreviewOptions.Buttons = report::pbPrint | report::pbLoad | report::pbSave | report::pbExport | report::pbZoom |
+                              report::pbFind | report::pbOutline | report::pbPageSetup | report::pbTools |
+                              report::pbEdit | report::pbNavigator | report::pbExportQuick;
+  r->PrintOptions.Printer = "Por defecto";
+  r->Variables.AddCategory(" Globales");
+  r->Variables.Add("gStCodUsua");
+  r->Variables.Add("gStDateFormat");
+  r->Variables.Add("gStNomProg");
+  r->Variables.Add("gStRptDefinicion", rtl::Variant(std::string()));
+  r->Variables.Add("gStTituloReporte", rtl::Variant(std::string()));
+  r->Variables.AddCategory(" Reporte");
+  r->Variables.Add("gSmCodEmpr");
+  frxDtsErrorres->SetDataSet(CdsRptErrores);
+  frxDtsGnDloge->SetDataSet(QryGnDloge);
+  for (report::TfrxDBDataset* a : {frxDtsErrorres, frxDtsGnEmpre, frxDtsGnDloge}) r->AddDataSet(a);
+}
+
+void TDtmGnLibre::RptErroresGetValue(const std::string& VarName, rtl::Variant& Value) {
+  if (VarName == "gStCodUsua") Value = rtl::Variant(gStCodUsua);
+  if (VarName == "gStNomProg") Value = rtl::Variant(gStCodProg);
+  if (VarName == "gStTituloReporte") Value = rtl::Variant(gStTituloRpt == " " ? std::string("Reporte Errores") : gStTituloRpt);
+  if (VarName == "gStRptDefinicion") Value = rtl::Variant(gStRptDefinicion);
 }

@@ -6,6 +6,19 @@
 #include <string>
 #include <vector>
 
+#include <span>
+
+#include "package/YClientDataSet.h"
+#include "package/YDatabase.h"
+#include "package/YProvider.h"
+#include "package/YQuery.h"
+#include "platform/data/AppServer.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Fields.h"
+#include "platform/db/ADQuery.h"
+#include "platform/forms/DBGrids.h"
+#include "platform/report/DBDataSet.h"
+#include "platform/report/Report.h"
 #include "platform/rtl/Component.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextFile.h"
@@ -22,14 +35,115 @@ using TArrayPalabras = std::vector<std::string>;
 
 class TDtmGnLibre : public rtl::TDataModule {
  public:
+  /// Builds the module from its description: components, statements,
+  /// fields and event bindings. The connection stays closed.
   explicit TDtmGnLibre(rtl::TComponent* owner = nullptr);
+  ~TDtmGnLibre() override;
   std::string ClassName() const override { return "TDtmGnLibre"; }
 
-  // --- components -----------------------------------------------------------
-  // The stored components (geographic datasets, error list and report, the
-  // log queries and the connection DBGnLibre), the flags' query gQrTemporalB
-  // and the provider gDtsProvider are added here with the error log and the
-  // flags.
+  // --- components, in the order the description creates them ----------------
+  pkg::YClientDataSet* QryPais;
+  pkg::YClientDataSet* QryDpto;
+  pkg::YClientDataSet* QryMpio;
+  pkg::YClientDataSet* QryLoca;
+  data::TClientDataSet* CdsRptErrores;
+  report::TfrxReport* RptErrores;
+  report::TfrxDBDataset* frxDtsErrorres;
+  report::TfrxDBDataset* frxDtsGnEmpre;
+  data::TClientDataSet* CdsRptErrorAux;
+  pkg::YQuery* QryTemporal;
+  pkg::YQuery* QryInsGnDloge;
+  /// The library's own connection; opens on the first statement run on it.
+  pkg::YDatabase* DBGnLibre;
+  pkg::YQuery* QryUpdGnDloge;
+  pkg::YQuery* QryGnProgr;
+  pkg::YClientDataSet* QryGnDloge;
+  report::TfrxDBDataset* frxDtsGnDloge;
+  db::TADQuery* QryInsGnDlogeCache;
+  pkg::YQuery* QryGnDlogeCount;
+  pkg::YQuery* QryGnDlogeIns;
+
+  // --- persistent fields, by dataset ------------------------------------------
+  data::TSmallintField* QryPaiscod_pais;
+  data::TStringField* QryPaisnom_pais;
+  data::TStringField* QryPaisabr_pais;
+  data::TIntegerField* QryPaisind_pais;
+  data::TSmallintField* QryPaiscod_mone;
+  data::TStringField* QryPaisact_usua;
+  data::TDateTimeField* QryPaisact_hora;
+  data::TStringField* QryPaisact_esta;
+  data::TSmallintField* QryDptocod_dpto;
+  data::TStringField* QryDptonom_mpio;
+  data::TSmallintField* QryDptocod_pais;
+  data::TSmallintField* QryMpiocod_pais;
+  data::TSmallintField* QryMpiocod_dpto;
+  data::TSmallintField* QryMpiocod_mpio;
+  data::TStringField* QryMpionom_mpio;
+  data::TStringField* CdsRptErroresTXT_ERRO;
+  data::TMemoField* CdsRptErrorAuxTEX_EROR;
+  data::TStringField* QryGnProgrCOD_PROG;
+  data::TSmallintField* QryGnDlogeCOD_EMPR;
+  data::TIntegerField* QryGnDlogeRMT_LOGP;
+  data::TStringField* QryGnDlogeCOD_USUA;
+  data::TStringField* QryGnDlogeCOD_PROG;
+  data::TDateTimeField* QryGnDlogeFEC_PROC;
+  data::TIntegerField* QryGnDlogeRMT_ERRO;
+  data::TMemoField* QryGnDlogeTXT_ERRO;
+  data::TStringField* QryInsGnDlogeCacheACT_USUA;
+  data::TDateTimeField* QryInsGnDlogeCacheACT_HORA;
+  data::TStringField* QryInsGnDlogeCacheACT_ESTA;
+  data::TSmallintField* QryInsGnDlogeCacheCOD_EMPR;
+  data::TIntegerField* QryInsGnDlogeCacheRMT_LOGP;
+  data::TStringField* QryInsGnDlogeCacheCOD_USUA;
+  data::TStringField* QryInsGnDlogeCacheCOD_PROG;
+  data::TDateTimeField* QryInsGnDlogeCacheFEC_PROC;
+  db::TADAutoIncField* QryInsGnDlogeCacheRMT_ERRO;
+  data::TIntegerField* QryInsGnDlogeCacheRMT_THRD;
+  data::TMemoField* QryInsGnDlogeCacheTXT_ERRO;
+
+  // --- the connection -----------------------------------------------------------
+  /// Session set-up of DBGnLibre by its driver: "MSSQL" and "ORA" get their
+  /// date format (any letter case); other drivers nothing.
+  void DBGnLibreAfterConnect(rtl::TObject* Sender);
+  /// Key MSSQL of section VERSION of the settings file; 65 when missing or no number.
+  int16_t VersionMSSQL();
+
+  // --- error log ------------------------------------------------------------------
+  /// Starts the log in direct mode: every line goes to GN_DLOGE at once.
+  void InicLog(const std::string& pStNomProg, int16_t pSmCodigoEmpresa, int32_t pInSessionID,
+               pkg::YDatabase* pDataBase, const std::string& pStCodUsua, rtl::TDateTime pDtFecProc,
+               const std::string& pStSqlQbe, int32_t pInThreadID);
+  /// Starts the log in cached mode: lines are kept and sent 50 at a time.
+  void InicLogCache(const std::string& pStNomProg, int16_t pSmCodigoEmpresa, int32_t pInSessionID,
+                    pkg::YDatabase* pDataBase, const std::string& pStCodUsua, rtl::TDateTime pDtFecProc,
+                    const std::string& pStSqlQbe, int32_t pInThreadID);
+  /// Sends the pending lines of the cached mode; those that fail stay pending.
+  void AplicarLogCache();
+  /// A line with its error code in bold tags.
+  void GrabarLog(const rtl::Variant& pVaCodigo, const std::string& pStMenErro);
+  /// A plain line.
+  void GrabarLogQ2(const std::string& pStMenErro);
+  /// A title line of the caller's text log gTxArcErro.
+  void GrabarTitulo(const std::string& pStMenErro);
+  /// The end time.
+  void CerrarLog(rtl::TDateTime pDtHorInic, rtl::TDateTime& pDtHorFina);
+
+  // --- client-side error list -------------------------------------------------------
+  /// Starts the in-memory list; leaves the database log's key and connection alone.
+  void InicLog();
+  void GrabarLogCli(const rtl::Variant& pVaCodigo, const std::string& pStMenErro);
+  void GrabarLogQ2Cli(const std::string& pStMenErro);
+  /// Appends the TEX_EROR texts of an XML data packet.
+  void CopiarErrores(const std::string& pStErrores);
+
+  // --- process flags and sequence counters --------------------------------------------
+  void InicBanderas(const std::string& pStArchivoBanderas, pkg::YDatabase* pDataBase,
+                    const std::string& pStCodUsua, rtl::TDateTime pDtFecProc);
+  void GenerarBandera(const std::string& pStMenBand);
+  void CerrarBanderas(rtl::TDateTime pDtHorInic, rtl::TDateTime pDtHorFina);
+  /// The next number of column [2] of table [1] for company [0], drawn
+  /// atomically against other sessions.
+  int32_t GenerarRMT(rtl::OleVariant pDataIn);
 
   // --- fields ---------------------------------------------------------------
   int16_t gSmCodigoEmpresa = 0;
@@ -48,6 +162,13 @@ class TDtmGnLibre : public rtl::TDataModule {
   int32_t gInRmtLogP = 0;
   int32_t gInRmtThrd = 0;
   rtl::OleVariant gDataIB;
+  /// The flags' insert query (no owner), between InicBanderas and CerrarBanderas.
+  pkg::YQuery* gQrTemporalB = nullptr;
+  pkg::YProvider* gDtsProvider = nullptr;
+
+  // --- log clean-up and error report ----------------------------------------------------
+  /// The report variables of RptErrores this module answers.
+  void RptErroresGetValue(const std::string& VarName, rtl::Variant& Value);
 
   // --- dates and the commercial calendar -------------------------------------
   /// Days between two dates, both ends included; calendar "A" actual, "C"
@@ -145,6 +266,13 @@ class TDtmGnLibre : public rtl::TDataModule {
   bool ArchivoenUso(const std::string& pStFileName);
 
  private:
+  std::string LimpiarMensajeError(const std::string& pStMensaje);
+  std::string LineaCodificada(const rtl::Variant& pVaCodigo, const std::string& pStMensaje);
+  void EscribirLinea(const std::string& pStInicio, const std::string& pStLinea);
+  void AbrirListaErrores();
+  void DescribirReporteErrores();
+  void AgregarAListaErrores(const std::string& pStTexto);
+
   bool gBoCacheLogErrores = false;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "library/UGnLibre.h"
 #include "reports/DNmTobrel.h"
 
 namespace suitetest {
@@ -34,19 +35,16 @@ inline const std::vector<ReportQuery>& ReportQueries() {
         if (!f->Calculated()) r.Columns.push_back(keep(f->FieldName));
       out.push_back(std::move(r));
     }
-    // The general library's texts.
-    std::vector<ReportQuery> library = {
-        {"DtsPTemporal", "select * from gn_paise\r\n", {},
-         {"cod_pais", "nom_pais", "abr_pais", "ind_pais", "cod_mone", "act_usua", "act_hora", "act_esta"}},
-        {"DtsPTemporal", "select  cod_pais,cod_dpto,nom_mpio from gn_divip where  cod_mpio =  0\r\n", {},
-         {"cod_pais", "cod_dpto", "nom_mpio"}},
-        {"DtsPTemporal",
-         "select   cod_pais,cod_dpto,cod_mpio,nom_mpio from gn_divip where   cod_mpio  >  0 and cod_loca = 0\r\n", {},
-         {"cod_pais", "cod_dpto", "cod_mpio", "nom_mpio"}},
-        {"DtsPTemporal", "select cod_pais,cod_dpto,cod_mpio,cod_loca,nom_mpio from gn_divip where cod_loca > 0\r\n",
-         {}, {"cod_pais", "cod_dpto", "cod_mpio", "cod_loca", "nom_mpio"}},
-    };
-    out.insert(out.end(), library.begin(), library.end());
+    // The general library's political division, which it asks of the
+    // provider that runs any command text; the localities' list has no
+    // stored fields, so its columns are the ones its look-up reads.
+    TDtmGnLibre libre(nullptr);
+    for (pkg::YClientDataSet* ds : {libre.QryPais, libre.QryDpto, libre.QryMpio, libre.QryLoca}) {
+      ReportQuery r{"DtsPTemporal", ds->CommandText(), {}, {}};
+      for (data::TField* f : ds->Fields()) r.Columns.push_back(keep(f->FieldName));
+      if (ds == libre.QryLoca) r.Columns = {"cod_pais", "cod_dpto", "cod_mpio", "cod_loca", "nom_mpio"};
+      out.push_back(std::move(r));
+    }
     return out;
   }();
   return q;
