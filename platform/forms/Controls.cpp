@@ -5,6 +5,7 @@
 
 #include "platform/forms/Forms.h"
 #include "platform/forms/Menus.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace forms {
 
@@ -447,6 +448,16 @@ void TWinControl::ParentShowHintChanged() {
 }
 
 // --- free functions -------------------------------------------------------------
+
+bool SameCaption(const std::string& a, const std::string& b) {
+  auto plain = [](const std::string& s) {
+    std::string r;
+    for (char c : s)
+      if (c != '&') r += c;
+    return r;
+  };
+  return rtl::SameText(plain(a), plain(b));
+}
 
 TCustomForm* GetParentForm(const TControl* control) {
   for (const TControl* c = control; c; c = c->Parent())

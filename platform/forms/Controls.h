@@ -279,6 +279,9 @@ class TCustomControl : public TWinControl {
   std::string ClassName() const override { return "TCustomControl"; }
 };
 
+/// Whether two captions name the same thing, as a user reads them: '&'
+/// accelerator marks and the letter case of ASCII letters set aside.
+bool SameCaption(const std::string& a, const std::string& b);
 /// The form that holds `control`, or null.
 TCustomForm* GetParentForm(const TControl* control);
 /// The control of a window handle, or null.

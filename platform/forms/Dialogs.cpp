@@ -5,13 +5,6 @@
 namespace forms {
 
 namespace {
-std::string Plain(const std::string& caption) {
-  std::string r;
-  for (char c : caption)
-    if (c != '&') r += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-  return r;
-}
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
   std::string line;
@@ -46,7 +39,7 @@ int TMessageDialog::AnswerDefault() {
 
 int TMessageDialog::Press(const std::string& caption) const {
   for (const TDialogButton& b : buttons_)
-    if (Plain(b.caption) == Plain(caption)) return b.result;
+    if (SameCaption(b.caption, caption)) return b.result;
   throw rtl::EInvalidOperation("The dialog \"" + caption_ + "\" has no button " + caption);
 }
 

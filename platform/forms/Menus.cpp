@@ -74,15 +74,8 @@ int TMenuItem::IndexOf(const TMenuItem* item) const {
 }
 
 TMenuItem* TMenuItem::Find(const std::string& caption) const {
-  auto plain = [](const std::string& s) {
-    std::string r;
-    for (char c : s)
-      if (c != '&') r += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-    return r;
-  };
-  const std::string want = plain(caption);
   for (TMenuItem* i : items_)
-    if (plain(i->Caption) == want) return i;
+    if (SameCaption(i->Caption, caption)) return i;
   return nullptr;
 }
 
