@@ -313,6 +313,36 @@ TEST_F(Arranque, AuditUserAndTraceLamp) {
   EXPECT_EQ(f->cmbEmpresa->Codigos().Count(), 3);
 }
 
+TEST_F(Arranque, EngineNamedByTheServerColoursTheLamp) {
+  config_.MenuTokenRequired = false;
+  config_.DatabaseName = "ORCL";
+  config_.ServerName = "S1";
+  struct Case {
+    const char* motor;
+    const char* texto;
+    TColor lampara;
+  } cases[] = {
+      // The database is shown as the server, after an empty base.
+      {"ORA", "    Motor :ORA  Base :   Servidor : ORCL     Protocolo: LOCAL", 0x0000FF},
+      {"MSSQL", "    Motor :MSSQL  Base : ORCL  Servidor : S1     Protocolo: LOCAL", 0xFF0000},
+      {"PG", "    Motor :PG  Base : ORCL  Servidor : S1     Protocolo: LOCAL", 0x008000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.motor);
+    config_.EngineName = c.motor;
+    Arrancar();
+    Cargar(sample::kUserQuery, "1CNNNNS");
+    TScriptedDriver driver;
+    auto f = Mostrar();
+    EXPECT_TRUE(Errores(driver).empty()) << driver.Transcript();
+    EXPECT_EQ(f->InfoBde->Caption, c.texto);
+    EXPECT_EQ(f->pnlMotor->Color(), c.lampara);
+    EXPECT_EQ(gStServidorBD, "S1");
+    EXPECT_EQ(gStMotor, c.motor);
+    suite::UnregisterSuiteClasses();
+  }
+}
+
 TEST_F(Arranque, ShorterLoginResults) {
   config_.MenuTokenRequired = false;
   config_.ThreadCount = 0;
