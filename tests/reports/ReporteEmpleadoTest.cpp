@@ -221,8 +221,11 @@ TEST_F(ReporteEmpleado, PreviewListsEachEmployeesNumberedHistoryAndTheTotalOfSel
     if (t != "NRO RES POSESION") letras.push_back(t.substr(0, 1));
   EXPECT_EQ(letras, resoluciones);
   // The replaced employee's identification, in general form without grouping.
-  for (const std::string& t : Columna(pp, 496))
-    if (t != "CODIGO EMPLEADO A REEMPLAZAR") EXPECT_EQ(t.find_first_not_of("0123456789"), std::string::npos) << t;
+  for (const std::string& t : Columna(pp, 496)) {
+    if (t != "CODIGO EMPLEADO A REEMPLAZAR") {
+      EXPECT_EQ(t.find_first_not_of("0123456789"), std::string::npos) << t;
+    }
+  }
 
   // The listing file: made empty, closed, left on disk.
   EXPECT_TRUE(rtl::FileExists(Listado()));
@@ -379,7 +382,9 @@ TEST_F(ReporteEmpleado, FailuresInsideTheRunEndItSilently) {
                                datos_->QryNmEncarD, c.local, sample::kCompanyMain, c.carpeta,
                                datos_->QryNmEncar2->Active() ? 1000001 : 0));
     EXPECT_TRUE(ui.History().empty()) << ui.Transcript();
-    if (c.local) EXPECT_EQ(r->frxRCadeEmpl->PreparedPages().Count(), 0) << "nothing prepared for the preview";
+    if (c.local) {
+      EXPECT_EQ(r->frxRCadeEmpl->PreparedPages().Count(), 0) << "nothing prepared for the preview";
+    }
     EXPECT_FALSE(r->FArchivoListado.IsOpen());
     EXPECT_EQ(rtl::FileExists(Listado()), c.listado);
     espias_.cortado = false;
