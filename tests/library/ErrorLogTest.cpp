@@ -66,8 +66,11 @@ TEST_P(ErrorLog, StartsOnTheMastersProgramCodeAndKeepsAUserAlreadySet) {
   EXPECT_FALSE(m.gBoIndErro);
   EXPECT_TRUE(m.CdsRptErrores->Active());
   EXPECT_FALSE(m.QryGnProgr->Active());
-  for (rtl::TComponent* c : m.ComponentList())
-    if (auto* q = dynamic_cast<db::TADQuery*>(c)) EXPECT_EQ(q->Connection(), &conn) << q->Name();
+  for (rtl::TComponent* c : m.ComponentList()) {
+    if (auto* q = dynamic_cast<db::TADQuery*>(c)) {
+      EXPECT_EQ(q->Connection(), &conn) << q->Name();
+    }
+  }
 
   // A program the master lacks is no error: the rows carry an empty code.
   m.InicLog("ZNOEXIST", 1, session, &conn, "ADMIN", 46000, "", 1);

@@ -32,8 +32,11 @@ TEST(LibraryModule, BuildsItsComponentsInTheStoredOrderOnItsOwnClosedConnection)
   EXPECT_EQ(m->QryInsGnDlogeCacheRMT_ERRO->ProviderFlags, data::pfInWhere | data::pfInKey);
   EXPECT_TRUE(m->QryInsGnDlogeCacheRMT_ERRO->ReadOnly);
 
-  for (rtl::TComponent* c : m->ComponentList())
-    if (auto* q = dynamic_cast<db::TADQuery*>(c)) EXPECT_EQ(q->Connection(), m->DBGnLibre) << q->Name();
+  for (rtl::TComponent* c : m->ComponentList()) {
+    if (auto* q = dynamic_cast<db::TADQuery*>(c)) {
+      EXPECT_EQ(q->Connection(), m->DBGnLibre) << q->Name();
+    }
+  }
   EXPECT_FALSE(m->DBGnLibre->Connected());
   EXPECT_EQ(m->DBGnLibre->DriverName(), "MSSQL");
   EXPECT_EQ(m->DBGnLibre->Params().Get("DATABASE"), "ZENVAR");
