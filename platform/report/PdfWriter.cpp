@@ -61,6 +61,17 @@ void Int(std::string& o, long long v) {
   o += ' ';
 }
 
+// A two-byte glyph code inside a literal string: the bytes as they are but
+// for the three that need a backslash and the carriage return, which a
+// reader would turn into a line feed.
+void Code(std::string& o, unsigned v) {
+  for (unsigned char b : {static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v & 0xFF)}) {
+    if (b == '(' || b == ')' || b == '\\') o += '\\';
+    if (b == '\r') o += "\\r";
+    else o += static_cast<char>(b);
+  }
+}
+
 void Hex4(std::string& o, unsigned v) {
   static const char* k = "0123456789ABCDEF";
   o += k[(v >> 12) & 15];
@@ -176,13 +187,15 @@ struct GState {
   TColor fill = 0, stroke = 0;  // PDF starts black
   double lineWidth = 1;
   int cap = 0;
+  const FontUse* font = nullptr;  // with its size
 };
 
 class Writer {
  public:
   Writer(const TfrxPreparedPages& pages, std::FILE* f) : pages_(pages), f_(f) {
     std::memset(&z_, 0, sizeof z_);
-    if (deflateInit(&z_, Z_DEFAULT_COMPRESSION) != Z_OK) throw EReportError("PDF: cannot start compression");
+    // Level 5 packs page content as tightly as the default level, in less time.
+    if (deflateInit(&z_, 5) != Z_OK) throw EReportError("PDF: cannot start compression");
   }
   ~Writer() { deflateEnd(&z_); }
 
@@ -291,6 +304,7 @@ class Writer {
       else if (auto* t = std::get_if<TfrxTextItem>(&item)) Text(*t, pages_.Fonts()[t->Font]);
       else if (auto* p = std::get_if<TfrxPictureItem>(&item)) Picture(*p);
     }
+    EndText();
     int content = NewObj(), pageObj = NewObj();
     Stream(content, "", c_);
     Begin(pageObj);
@@ -339,13 +353,47 @@ class Writer {
     c_ += "c ";
   }
 
+  // Texts that follow one another share one text object.
+  void BeginText() {
+    if (inText_) return;
+    c_ += "BT\n";
+    inText_ = true;
+    lineX_ = std::nan("");
+  }
+  void EndText() {
+    if (!inText_) return;
+    c_ += "ET\n";
+    inText_ = false;
+  }
+  static double Rounded(double v) { return static_cast<double>(std::llround(v * 1000)) / 1000; }
+  // Starts a line of text at (x, y): relative to the last one, whose numbers repeat from row to row.
+  void MoveText(double x, double y) {
+    if (std::isnan(lineX_)) {
+      c_ += "1 0 0 -1 ";
+      Num(c_, x);
+      Num(c_, y);
+      c_ += "Tm\n";
+      lineX_ = Rounded(x);
+      lineY_ = Rounded(y);
+      return;
+    }
+    double dx = Rounded(x - lineX_), dy = Rounded(lineY_ - y);  // text space has y up
+    Num(c_, dx);
+    Num(c_, dy);
+    c_ += "Td\n";
+    lineX_ += dx;
+    lineY_ -= dy;
+  }
+
   void Fill(const TfrxFillItem& f) {
+    EndText();
     FillColor(f.Color);
     Rect(f.X, f.Y, f.W, f.H);
     c_ += "f\n";
   }
 
   void Line(const TfrxLineItem& l) {
+    EndText();
     if (!(l.Width > 0)) return;  // a line without width shows nothing
     StrokeColor(l.Color);
     LineWidth(l.Width);
@@ -366,6 +414,7 @@ class Writer {
   }
 
   void Shape(const TfrxShapeItem& s) {
+    EndText();
     double x = s.X, y = s.Y, w = s.W, h = s.H;
     bool path = true;
     switch (s.Shape) {
@@ -426,6 +475,7 @@ class Writer {
   }
 
   void Picture(const TfrxPictureItem& p) {
+    EndText();
     if (!p.Image || p.Image->Width <= 0 || p.Image->Height <= 0) return;
     const TfrxImage& img = *p.Image;
     TfrxPicturePlacement at = PlacePicture(p);
@@ -555,13 +605,13 @@ class Writer {
     }
     GState saved = g_;
     if (clip) {
+      EndText();
       c_ += "q ";
       Rect(t.X, t.Y, t.W, t.H);
       c_ += "W n\n";
     }
     FillColor(font.Color);
-    c_ += "BT\n";
-    curFont_ = nullptr;
+    BeginText();
     decorations_.clear();
     if (line.Run) {
       Run(line.Run, line.Text, line.X, line.Baseline);
@@ -582,7 +632,7 @@ class Writer {
       } while (pango_layout_iter_next_line(it));
       pango_layout_iter_free(it);
     }
-    c_ += "ET\n";
+    if (clip || !decorations_.empty()) EndText();
     for (const auto& d : decorations_) {
       Rect(d[0], d[1], d[2], d[3]);
       c_ += "f\n";
@@ -608,18 +658,18 @@ class Writer {
         decorations_.push_back({x, baseline - static_cast<double>(use.strikePos) / PANGO_SCALE, width,
                                 static_cast<double>(use.strikeThick) / PANGO_SCALE});
     }
-    if (&use != curFont_) {
+    if (&use != g_.font) {
       c_ += "/F" + std::to_string(face.index) + ' ';
       Num(c_, use.size);
       c_ += "Tf\n";
-      curFont_ = &use;
+      g_.font = &use;
     }
     const double perUnit = 1000.0 / use.size;  // text space thousandths per layout unit
     double pen = x;
     double penY = std::nan("");
     double at = 0;  // where the text position is after the glyphs written so far
     bool open = false;  // inside a TJ array
-    bool inHex = false;
+    bool inStr = false;  // inside a string of glyph codes
     int itemStart = run->item->offset, itemEnd = run->item->offset + run->item->length;
     for (int j = 0; j < gs->num_glyphs; ++j) {
       const PangoGlyphInfo& gi = gs->glyphs[j];
@@ -630,26 +680,22 @@ class Writer {
       if (glyph == PANGO_GLYPH_EMPTY || glyph == PANGO_GLYPH_INVALID_INPUT) continue;
       unsigned gid = (glyph & PANGO_GLYPH_UNKNOWN_FLAG) ? 0 : glyph;
       if (gid >= face.used.size()) gid = 0;
-      if (!face.used[gid]) {
-        face.used[gid] = 1;
-        if (gid != 0) {
-          int start = gs->log_clusters[j], end = itemEnd - itemStart;
-          for (int k = 0; k < gs->num_glyphs; ++k)
-            if (gs->log_clusters[k] > start && gs->log_clusters[k] < end) end = gs->log_clusters[k];
-          if (end - start <= 32) face.text[gid].assign(text + itemStart + start, end - start);
-        }
+      face.used[gid] = 1;
+      // A cluster's text goes with its first glyph, so that extracted text says each character once.
+      if (gid != 0 && gi.attr.is_cluster_start && face.text[gid].empty()) {
+        int start = gs->log_clusters[j], end = itemEnd - itemStart;
+        for (int k = 0; k < gs->num_glyphs; ++k)
+          if (gs->log_clusters[k] > start && gs->log_clusters[k] < end) end = gs->log_clusters[k];
+        if (end - start <= 32) face.text[gid].assign(text + itemStart + start, end - start);
       }
       if (gy != penY) {
         if (open) {
-          c_ += inHex ? ">] TJ\n" : "] TJ\n";
-          open = inHex = false;
+          c_ += inStr ? ")] TJ\n" : "] TJ\n";
+          open = inStr = false;
         }
-        c_ += "1 0 0 -1 ";
-        Num(c_, gx);
-        Num(c_, gy);
-        c_ += "Tm\n";
+        MoveText(gx, gy);
         penY = gy;
-        at = gx;
+        at = lineX_;
       }
       if (!open) {
         c_ += '[';
@@ -657,17 +703,17 @@ class Writer {
       }
       double adjust = std::round((at - gx) * perUnit);
       if (adjust != 0) {
-        if (inHex) c_ += '>';
-        inHex = false;
+        if (inStr) c_ += ')';
+        inStr = false;
         Int(c_, static_cast<long long>(adjust));
         at -= adjust / perUnit;
       }
-      if (!inHex) c_ += '<';
-      inHex = true;
-      Hex4(c_, gid);
+      if (!inStr) c_ += '(';
+      inStr = true;
+      Code(c_, gid);
       at += face.Width(gid) / perUnit;
     }
-    if (open) c_ += inHex ? ">] TJ\n" : "] TJ\n";
+    if (open) c_ += inStr ? ")] TJ\n" : "] TJ\n";
     return width;
   }
 
@@ -796,7 +842,8 @@ class Writer {
   std::string zbuf_;
   std::string c_;  // the page's content
   GState g_;
-  const FontUse* curFont_ = nullptr;
+  bool inText_ = false;
+  double lineX_ = 0, lineY_ = 0;  // where the text object's current line starts
   std::vector<std::array<double, 4>> decorations_;
   std::unordered_map<PangoFont*, std::unique_ptr<FontUse>> uses_;
   std::vector<std::unique_ptr<FaceRes>> faces_;
