@@ -33,22 +33,6 @@ report::TfrxDBDataset* MakeAdapter(rtl::TComponent* owner, const char* name, con
   return a;
 }
 
-void SetUpLayout(report::TfrxReport* r) {
-  r->Version = "5.6.1";
-  r->ScriptLanguage = "PascalScript";
-  r->DotMatrixReport = false;
-  r->PreviewOptions.Buttons = report::pbPrint | report::pbLoad | report::pbSave | report::pbExport | report::pbZoom |
-                              report::pbFind | report::pbOutline | report::pbPageSetup | report::pbTools |
-                              report::pbEdit | report::pbNavigator | report::pbExportQuick;
-  r->PreviewOptions.Zoom = 1.0;
-  r->Variables.AddCategory(" Globales");
-  r->Variables.Add("gStCodUsua");
-  r->Variables.Add("gStDateFormat");
-  r->Variables.Add("gStNomProg");
-  r->Variables.AddCategory(" Reporte");
-  r->Variables.Add("gSmCodEmpr");
-}
-
 void SetUpPdfExport(report::TfrxPDFExport* e) {
   e->UseFileCache = true;
   e->ShowProgress = true;

@@ -58,9 +58,6 @@ pkg::YClientDataSet* MakeQuery(rtl::TComponent* owner, const char* name, const c
 /// after the report.
 report::TfrxDBDataset* MakeAdapter(rtl::TComponent* owner, const char* name, const char* userName);
 
-/// What both layouts of the module store alike: version, script language,
-/// preview buttons and zoom, and the report variables (declared, no values).
-void SetUpLayout(report::TfrxReport* r);
 /// The PDF filter's stored settings; a module changes what its use needs.
 void SetUpPdfExport(report::TfrxPDFExport* e);
 

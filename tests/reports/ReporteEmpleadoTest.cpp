@@ -274,6 +274,8 @@ TEST_F(ReporteEmpleado, EmptySelectionPrintsHeaderFooterAndATotalOfZero) {
   TDtmReporte* r = Corridas().at(0);
   const report::TfrxPreparedPages& pp = r->frxRCadeEmpl->PreparedPages();
   ASSERT_EQ(pp.Count(), 1);
+  EXPECT_NEAR(pp.Page(0).Width, 355.6 * report::UnitsPerMM, 0.01) << "Legal, landscape";
+  EXPECT_NEAR(pp.Page(0).Height, 215.9 * report::UnitsPerMM, 0.01);
   std::vector<std::string> textos;
   for (const report::TfrxDisplayItem& item : pp.Page(0).Items)
     if (auto* t = std::get_if<report::TfrxTextItem>(&item)) textos.push_back(t->Text);
