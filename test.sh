@@ -26,12 +26,19 @@ if [ -x scripts/services.sh ]; then
   trap services_stop EXIT
 fi
 
+# The sanitizer build. The leak checker is told once, for every test program
+# and every program a test starts, what system libraries keep for the life of
+# the process (fontconfig's caches).
+run_asan() {
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" \
+    run_build build-asan -DCMAKE_BUILD_TYPE=Debug -DZEN_SANITIZE=ON
+}
+
 case "$mode" in
   all)  run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-        ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-          run_build build-asan -DCMAKE_BUILD_TYPE=Debug -DZEN_SANITIZE=ON ;;
+        run_asan ;;
   fast) run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo ;;
-  asan) ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-          run_build build-asan -DCMAKE_BUILD_TYPE=Debug -DZEN_SANITIZE=ON ;;
+  asan) run_asan ;;
   *) echo "usage: $0 [all|fast|asan]" >&2; exit 2 ;;
 esac
