@@ -368,6 +368,7 @@ TEST_F(ReporteEmpleado, FailuresInsideTheRunEndItSilently) {
       {"a folder that cannot be written", false, "D:\\plano.txt\\out", [&] {
          std::ofstream(rtl::MapPath("D:\\plano.txt")) << "x";
        }, true},
+      {"folder mode without a folder", false, "", [] {}, true},
       {"the server is gone", true, "", [&] { espias_.cortado = true; }, false},
   };
   for (const Caso& c : casos) {
@@ -391,6 +392,11 @@ TEST_F(ReporteEmpleado, FailuresInsideTheRunEndItSilently) {
     EXPECT_EQ(rtl::FileExists(Listado()), c.listado);
     espias_.cortado = false;
   }
+  for (const char* raiz : {"C:\\", "D:\\"})
+    for (const auto& e : fs::recursive_directory_iterator(rtl::MapPath(raiz)))
+      EXPECT_NE(e.path().extension(), ".pdf") << e.path();
+  // A folder of nothing plus its separator would be the root of the file system.
+  EXPECT_FALSE(fs::exists(rtl::MapPath("\\ZnmTobrel - 1000001.pdf")));
 }
 
 // A history row without a resolution date prints the zero date.
