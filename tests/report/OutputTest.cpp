@@ -312,6 +312,31 @@ TEST(Output, PdfClipsOverflowingTextAndDrawsShapes) {
   EXPECT_GT(dark(20, 120, 148, 152), 300);  // the line
 }
 
+// A style the font system makes up (a slanted regular face) is something
+// only the general renderer draws: such a file is written through it, whole.
+TEST(Output, PdfWithAMadeUpStyleStillHasItsTexts) {
+  if (!Have("pdftotext") || !Have("qpdf")) GTEST_SKIP() << "poppler-utils or qpdf missing";
+  const char* family = "DejaVu Math TeX Gyre";  // one regular face only, where installed
+  if (Sh(std::string("fc-match '") + family + ":italic' matrix").out.find("matrix=") == std::string::npos)
+    GTEST_SKIP() << family << " is not installed";
+  TfrxPreparedPages pages;
+  TfrxPreparedPage& page = pages.AddPage(400, 200);
+  TfrxFont plain, slanted;
+  slanted.Name = family;
+  slanted.Style = fsItalic;
+  page.Items.emplace_back(TfrxTextItem{20, 20, 300, 20, 2, 1, 0, pages.FontIndex(plain), TfrxHAlign::haLeft,
+                                       TfrxVAlign::vaTop, false, false, 0, -1, "Núñez Peña"});
+  page.Items.emplace_back(TfrxTextItem{20, 60, 300, 20, 2, 1, 0, pages.FontIndex(slanted), TfrxHAlign::haLeft,
+                                       TfrxVAlign::vaTop, false, false, 0, -1, "Ibáñez"});
+  zentest::TempDir dir;
+  std::string pdf = dir.file("s.pdf");
+  RenderPdf(pages, pdf);
+  ShRun text = Sh("pdftotext '" + pdf + "' -");
+  EXPECT_NE(text.out.find("Núñez Peña"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("Ibáñez"), std::string::npos) << text.out;
+  EXPECT_EQ(Sh("qpdf --check '" + pdf + "'").status, 0);
+}
+
 TEST(Output, PdfHasTheExactTextsEmbeddedFontsAndPassesChecks) {
   if (!Have("pdftotext") || !Have("pdffonts") || !Have("qpdf")) GTEST_SKIP() << "poppler-utils or qpdf missing";
   Fixture fx(60, Bmp());
