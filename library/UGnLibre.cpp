@@ -6,11 +6,15 @@
 #include <filesystem>
 
 #include "platform/data/Text.h"
+#include "platform/forms/Forms.h"
 #include "platform/os/Random.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Paths.h"
+
+// The error report's layout, built into the library.
+extern const std::string_view kRptErroresLayout;
 
 rtl::TComponentRef<TDtmGnLibre> DtmGnLibre;
 std::array<rtl::TDateTime, 5> gDtInicCronometro{};
@@ -550,6 +554,18 @@ const char* const kLeeContador =
 const char* const kActualizaContador =
     " UPDATE GN_CORMT SET RMT_MAXI = :P_RMT_MAXI  WHERE (COD_EMPR = :P_COD_EMPR) AND  (UPPER (NOM_TABL) = UPPER "
     "(:P_NOM_TABL)) ";
+const char* const kBorraDetalleLog =
+    " DELETE FROM GN_DLOGE  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND (RMT_LOGP = :PIN_RMT_LOGP)    AND "
+    "(UPPER(RTRIM(COD_USUA)) = UPPER(RTRIM(:PST_COD_USUA)))    AND (UPPER(RTRIM(COD_PROG)) = "
+    "UPPER(RTRIM(:PST_COD_PROG))) ";
+const char* const kBorraLog =
+    " DELETE FROM GN_LOGPR  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND (RMT_LOGP = :PIN_RMT_LOGP)    AND "
+    "(UPPER(RTRIM(COD_USUA)) = UPPER(RTRIM(:PST_COD_USUA)))    AND (UPPER(RTRIM(COD_PROG)) = "
+    "UPPER(RTRIM(:PST_COD_PROG))) ";
+const char* const kBorraRegistroProc =
+    " DELETE FROM GN_RGPRO  WHERE (COD_EMPR = :PSM_COD_EMPR) AND        (RMT_IPRO = :PIN_RMT_IPRO) AND        "
+    "(UPPER (COD_USUA) = UPPER (:PST_COD_USUA)) AND        (UPPER (COD_PROG) = UPPER (:PST_COD_PROG)) ";
+
 const char* const kInsertaContador = " INSERT INTO GN_CORMT  VALUES (:P_COD_EMPR, UPPER (:P_NOM_TABL), :P_RMT_MAXI) ";
 
 // The bracketed prefixes the data-access layers put before a database's
@@ -1171,25 +1187,50 @@ int32_t TDtmGnLibre::GenerarRMT(rtl::OleVariant pDataIn) {
 // --- log clean-up and error report ------------------------------------------------------
 
 void TDtmGnLibre::DescribirReporteErrores() {
-  report::TfrxReport* r = RptErrores;
-  r->ScriptLanguage = "PascalScript";
-  r->PreviewOptions.AllowEdit = false;
-  r->PreviewOptions.Zoom = 1.0;
-  r->PreviewOptions.Buttons = report::pbPrint | report::pbLoad | report::pbSave | report::pbExport | report::pbZoom |
-                              report::pbFind | report::pbOutline | report::pbPageSetup | report::pbTools |
-                              report::pbEdit | report::pbNavigator | report::pbExportQuick;
-  r->PrintOptions.Printer = "Por defecto";
-  r->Variables.AddCategory(" Globales");
-  r->Variables.Add("gStCodUsua");
-  r->Variables.Add("gStDateFormat");
-  r->Variables.Add("gStNomProg");
-  r->Variables.Add("gStRptDefinicion", rtl::Variant(std::string()));
-  r->Variables.Add("gStTituloReporte", rtl::Variant(std::string()));
-  r->Variables.AddCategory(" Reporte");
-  r->Variables.Add("gSmCodEmpr");
+  RptErrores->LoadFromText(kRptErroresLayout);
   frxDtsErrorres->SetDataSet(CdsRptErrores);
   frxDtsGnDloge->SetDataSet(QryGnDloge);
-  for (report::TfrxDBDataset* a : {frxDtsErrorres, frxDtsGnEmpre, frxDtsGnDloge}) r->AddDataSet(a);
+  for (report::TfrxDBDataset* a : {frxDtsErrorres, frxDtsGnEmpre, frxDtsGnDloge}) RptErrores->AddDataSet(a);
+}
+
+void TDtmGnLibre::EjecutarEnServidor(data::TCustomRemoteServer* pDcomCnction, const char* pStSentencia,
+                                     int16_t pSmCodEmpr, int32_t pInSessionID, const std::string& pStCodUsua,
+                                     const std::string& pStCodProg, const char* pStError) {
+  rtl::Variant datos = rtl::Variant::ArrayOf({rtl::Variant(pStSentencia), rtl::Variant(pSmCodEmpr),
+                                              rtl::Variant(pInSessionID), rtl::Variant(pStCodUsua),
+                                              rtl::Variant(pStCodProg)});
+  rtl::Variant resultado;
+  rtl::Variant error{std::string()};
+  const rtl::Variant estado = pDcomCnction->AppServer().Call("EjecutarSQL", datos, resultado, error);
+  if (estado.AsInteger() == 1) throw rtl::Exception(pStError + rtl::VarToStr(error));
+}
+
+void TDtmGnLibre::LimpiarLogErrores(data::TCustomRemoteServer* pDcomCnction, int16_t pSmCodEmpr,
+                                    int32_t pInSessionID, const std::string& pStCodUsua,
+                                    const std::string& pStCodProg) {
+  const std::string usuario = rtl::UpperCase(rtl::Trim(pStCodUsua));
+  const std::string programa = rtl::UpperCase(rtl::Trim(pStCodProg));
+  EjecutarEnServidor(pDcomCnction, kBorraDetalleLog, pSmCodEmpr, pInSessionID, usuario, programa,
+                     "Error al Borrar el Detalle del Log de Errores: ");
+  EjecutarEnServidor(pDcomCnction, kBorraLog, pSmCodEmpr, pInSessionID, usuario, programa,
+                     "Error al Borrar el Log de Errores: ");
+}
+
+void TDtmGnLibre::LimpiarRegistroProc(data::TCustomRemoteServer* pDcomCnction, int16_t pSmCodEmpr,
+                                      int32_t pInSessionID, const std::string& pStCodUsua,
+                                      const std::string& pStCodProg) {
+  EjecutarEnServidor(pDcomCnction, kBorraRegistroProc, pSmCodEmpr, pInSessionID, pStCodUsua, pStCodProg,
+                     "Error al Borrar el Registro del Proceso: ");
+}
+
+void TDtmGnLibre::GenerarRptError(int32_t pInSessionID, pkg::YClientDataSet* pQryGnEmpre, bool) {
+  frxDtsGnEmpre->SetDataSet(pQryGnEmpre);
+  QryGnDloge->SetRemoteServer(pQryGnEmpre->RemoteServer());
+  QryGnDloge->Close();
+  QryGnDloge->Params().ParamByName("PSM_COD_EMPR").SetAsSmallInt(gSmCodigoEmpresa);
+  QryGnDloge->Params().ParamByName("PIN_RMT_LOGP").SetAsInteger(pInSessionID);
+  QryGnDloge->Open();
+  RptErrores->ShowReport(true);
 }
 
 void TDtmGnLibre::RptErroresGetValue(const std::string& VarName, rtl::Variant& Value) {
@@ -1197,4 +1238,193 @@ void TDtmGnLibre::RptErroresGetValue(const std::string& VarName, rtl::Variant& V
   if (VarName == "gStNomProg") Value = rtl::Variant(gStCodProg);
   if (VarName == "gStTituloReporte") Value = rtl::Variant(gStTituloRpt == " " ? std::string("Reporte Errores") : gStTituloRpt);
   if (VarName == "gStRptDefinicion") Value = rtl::Variant(gStRptDefinicion);
+}
+
+// --- geographic look-ups --------------------------------------------------------------------
+
+void TDtmGnLibre::LocalQuerys(data::TCustomRemoteServer* DComConnection, const rtl::Variant& Pais,
+                              const rtl::Variant& Dpto, const rtl::Variant& Mpio, const rtl::Variant& Loca,
+                              std::string& NomPais, std::string& NomDpto, std::string& NomMpio,
+                              std::string& NomLoca) {
+  // The division is read once; every later look-up is made in memory.
+  for (pkg::YClientDataSet* q : {QryPais, QryDpto, QryMpio, QryLoca}) {
+    if (q->Active()) continue;
+    q->SetRemoteServer(DComConnection);
+    q->ProviderName = "DtsPTemporal";
+    q->Open();
+  }
+  const char* const kNoExiste = "NO EXISTE";
+  using rtl::Variant;
+  NomPais = QryPais->Locate("cod_pais", Pais) ? QryPaisnom_pais->AsString() : kNoExiste;
+  NomDpto = QryDpto->Locate("cod_pais;cod_dpto", Variant::ArrayOf({Pais, Dpto})) ? QryDptonom_mpio->AsString()
+                                                                                 : kNoExiste;
+  NomMpio = QryMpio->Locate("cod_pais;cod_dpto;cod_mpio", Variant::ArrayOf({Pais, Dpto, Mpio}))
+                ? QryMpionom_mpio->AsString()
+                : kNoExiste;
+  NomLoca.clear();
+  if (!Loca.IsNull()) {
+    if (QryLoca->Locate("cod_pais;cod_dpto;cod_mpio;cod_loca", Variant::ArrayOf({Pais, Dpto, Mpio, Loca})))
+      NomLoca = QryLoca->FieldByName("nom_mpio")->AsString();
+    else if (!(EsNumero(Loca) && Loca.AsDouble() == 0))
+      NomLoca = kNoExiste;
+  }
+}
+
+void TDtmGnLibre::DiviPol(data::TCustomRemoteServer* pDcomCnction, data::TDataSet* pDataSet,
+                          std::span<const rtl::Variant> pValores, std::span<const std::string> pCampos) {
+  std::vector<rtl::Variant> valores;
+  valores.reserve(pValores.size());
+  for (const rtl::Variant& v : pValores) valores.push_back(v.IsNull() ? rtl::Variant(uint8_t{0}) : v);
+  rtl::Variant datos = rtl::Variant::ArrayOf(std::span<const rtl::Variant>(valores));
+  rtl::Variant resultado = rtl::Variant::CreateArray(0, -1);
+  rtl::Variant error{std::string()};
+  const rtl::Variant estado = pDcomCnction->AppServer().Call("DiviPol", datos, resultado, error);
+  if (estado.AsInteger() != 0) throw rtl::Exception(rtl::VarToStr(error));
+  for (size_t i = 0; i < pCampos.size(); ++i)
+    pDataSet->FieldByName(pCampos[i])->SetAsString(
+        rtl::VarToStr(resultado[resultado.ArrayLowBound() + static_cast<int>(i)]));
+}
+
+// --- re-query on changed parameters -----------------------------------------------------------
+
+namespace {
+// The string argument kinds of a call by name, narrow and Unicode.
+constexpr rtl::TVarType kVarStrArg = 0x0048;
+constexpr rtl::TVarType kVarUStrArg = 0x004A;
+}  // namespace
+
+void TDtmGnLibre::ReConsultarParams(data::TDataSet* pDataSet, data::TParams& pParams,
+                                    std::span<const rtl::Variant> pValores, bool pBoForzar) {
+  auto parametrosIguales = [&]() {
+    bool igual = false;
+    for (size_t i = 0; i < pValores.size(); ++i) {
+      igual = false;
+      const rtl::Variant& v = pValores[i];
+      if (!rtl::VarIsClear(v)) igual = pParams[static_cast<int>(i)].Value() == v;
+      if (!igual) break;
+    }
+    return igual;
+  };
+
+  if (pBoForzar || !pDataSet->Active() || !parametrosIguales()) {
+    pDataSet->Close();
+    for (size_t i = 0; i < pValores.size(); ++i) {
+      const rtl::Variant& v = pValores[i];
+      if (rtl::VarIsClear(v)) continue;
+      data::TParam& p = pParams[static_cast<int>(i)];
+      switch (p.DataType) {
+        case data::ftString: p.SetAsString(v.AsString()); continue;
+        case data::ftSmallint: p.SetAsSmallInt(static_cast<int16_t>(static_cast<uint16_t>(v.AsInteger()))); continue;
+        case data::ftInteger:
+        case data::ftWord:
+        case data::ftLongWord:
+        case data::ftShortint:
+        case data::ftByte: p.SetAsInteger(v.AsInteger()); continue;
+        case data::ftFloat:
+        case data::ftCurrency:
+        case data::ftSingle: p.SetAsFloat(v.AsDouble()); continue;
+        case data::ftDate: p.SetAsDate(v.AsDouble()); continue;
+        case data::ftDateTime: p.SetAsDateTime(v.AsDouble()); continue;
+        default: break;
+      }
+      switch (v.VarType() & 0xFFF) {
+        case rtl::varSmallint: p.SetAsSmallInt(v.AsInteger()); break;
+        case rtl::varInteger:
+        case rtl::varShortInt:
+        case rtl::varByte:
+        case rtl::varWord:
+        case rtl::varLongWord:
+        case rtl::varUInt64: p.SetAsInteger(v.AsInteger()); break;
+        case rtl::varSingle:
+        case rtl::varDouble:
+        case rtl::varCurrency: p.SetAsFloat(v.AsDouble()); break;
+        case rtl::varDate: p.SetAsDateTime(v.AsDouble()); break;
+        case rtl::varOleStr:
+        case kVarStrArg:
+        case kVarUStrArg:
+        case rtl::varString:
+        case rtl::varUString: p.SetAsString(v.AsString()); break;
+        default: p.SetAsVariant(v); break;
+      }
+    }
+    for (int i = 0; i < pParams.Count(); ++i)
+      if (pParams[i].ParamType == data::ptInput && pParams[i].IsNull())
+        throw rtl::Exception(rtl::Format("No se ha asignado el parámetro %d de la consulta %s",
+                                         {rtl::Variant(int32_t{i + 1}), rtl::Variant(pDataSet->Name())}));
+    pDataSet->Open();
+  }
+  if (pDataSet->Active() && !pDataSet->IsEmpty()) pDataSet->First();
+}
+
+void TDtmGnLibre::ReConsultar(data::TCustomClientDataSet* pDataSet, std::span<const rtl::Variant> pValores) {
+  ReConsultarParams(pDataSet, pDataSet->Params(), pValores, false);
+}
+
+void TDtmGnLibre::ReConsultar(db::TADQuery* pDataSet, std::span<const rtl::Variant> pValores) {
+  ReConsultarParams(pDataSet, pDataSet->Params(), pValores, false);
+}
+
+void TDtmGnLibre::ReConsultar(data::TCustomClientDataSet* pDataSet, std::span<const rtl::Variant> pValores,
+                              bool pBoForzar) {
+  ReConsultarParams(pDataSet, pDataSet->Params(), pValores, pBoForzar);
+}
+
+void TDtmGnLibre::ReConsultar(db::TADQuery* pDataSet, std::span<const rtl::Variant> pValores, bool pBoForzar) {
+  ReConsultarParams(pDataSet, pDataSet->Params(), pValores, pBoForzar);
+}
+
+// --- dataset and SQL text helpers --------------------------------------------------------------
+
+namespace {
+
+// Only the ASCII letters are raised, so positions match the text as written.
+std::string MayusculasAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+}  // namespace
+
+std::string TDtmGnLibre::SentenciaWhere(pkg::YClientDataSet* pQry) {
+  const std::string texto = pQry->CommandText();
+  const std::string mayus = MayusculasAscii(texto);
+  const size_t where = mayus.find("WHERE");
+  if (where == std::string::npos) return std::string();
+  size_t fin = texto.size();  // one past the clause's last character
+  if (size_t g = mayus.find("GROUP BY"); g != std::string::npos) fin = g;
+  if (size_t o = mayus.find("ORDER BY"); o != std::string::npos) fin = o;
+  if (fin <= where) return std::string();
+  return texto.substr(where, fin - where);
+}
+
+void TDtmGnLibre::VerOrden(pkg::YQuery* pQuery, const std::string& pStFiltro) {
+  pQuery->Close();
+  std::string texto;
+  for (int i = 0; i < pQuery->SQL().Count(); ++i) texto += pQuery->SQL()[i] + rtl::sLineBreak;
+  const size_t orden = MayusculasAscii(texto).find("ORDER BY");
+  if (orden != std::string::npos) {
+    pQuery->SQL().Clear();
+    pQuery->SQL().Add(texto.substr(0, orden));
+  }
+  if (!rtl::Trim(pStFiltro).empty()) pQuery->SQL().Add(" ORDER BY " + pStFiltro);
+  pQuery->Open();
+}
+
+data::TDataSet* TDtmGnLibre::BuscarDataset(data::TDataSet* pDataset) {
+  rtl::TComponent* dueno = pDataset->Owner();
+  if (!dueno || dueno->Name().find('_') == std::string::npos) return pDataset;
+  rtl::TComponent* enAplicacion = forms::Application()->FindComponent(dueno->Name());
+  if (!enAplicacion) return nullptr;
+  rtl::TComponent* c = enAplicacion->FindComponent(pDataset->Name());
+  if (!c) return nullptr;
+  auto* ds = dynamic_cast<data::TDataSet*>(c);
+  if (!ds) throw rtl::EInvalidCast("Invalid class typecast");
+  return ds;
+}
+
+int32_t TDtmGnLibre::NumeroColumna(forms::TDBGrid* Grilla, const std::string& NomCampo) {
+  // Past the last column the list's own range error ends the search.
+  for (int i = 0;; ++i)
+    if (Grilla->Columns().Items(i)->FieldName() == NomCampo) return i;
 }

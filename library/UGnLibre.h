@@ -167,8 +167,47 @@ class TDtmGnLibre : public rtl::TDataModule {
   pkg::YProvider* gDtsProvider = nullptr;
 
   // --- log clean-up and error report ----------------------------------------------------
+  /// Deletes a session's error log (its lines, then its header) through the
+  /// application server.
+  void LimpiarLogErrores(data::TCustomRemoteServer* pDcomCnction, int16_t pSmCodEmpr, int32_t pInSessionID,
+                         const std::string& pStCodUsua, const std::string& pStCodProg);
+  /// Deletes a process session's register rows through the application server.
+  void LimpiarRegistroProc(data::TCustomRemoteServer* pDcomCnction, int16_t pSmCodEmpr, int32_t pInSessionID,
+                           const std::string& pStCodUsua, const std::string& pStCodProg);
+  /// Shows the error report of the session under the company of pQryGnEmpre.
+  void GenerarRptError(int32_t pInSessionID, pkg::YClientDataSet* pQryGnEmpre, bool pBoCliente);
   /// The report variables of RptErrores this module answers.
   void RptErroresGetValue(const std::string& VarName, rtl::Variant& Value);
+
+  // --- geographic look-ups ------------------------------------------------------------------
+  /// The names of a country, department, municipality and locality, from
+  /// lists read from the server once; "NO EXISTE" for a code not found.
+  void LocalQuerys(data::TCustomRemoteServer* DComConnection, const rtl::Variant& Pais, const rtl::Variant& Dpto,
+                   const rtl::Variant& Mpio, const rtl::Variant& Loca, std::string& NomPais, std::string& NomDpto,
+                   std::string& NomMpio, std::string& NomLoca);
+  /// The server's texts for the values, written into the named fields.
+  void DiviPol(data::TCustomRemoteServer* pDcomCnction, data::TDataSet* pDataSet,
+               std::span<const rtl::Variant> pValores, std::span<const std::string> pCampos);
+
+  // --- re-query on changed parameters ---------------------------------------------------------
+  /// Opens the dataset with the values as its parameters, in their order; an
+  /// open dataset whose parameters already hold them is only rewound.
+  void ReConsultar(data::TCustomClientDataSet* pDataSet, std::span<const rtl::Variant> pValores);
+  void ReConsultar(db::TADQuery* pDataSet, std::span<const rtl::Variant> pValores);
+  /// As above; with pBoForzar the dataset is always fetched again.
+  void ReConsultar(data::TCustomClientDataSet* pDataSet, std::span<const rtl::Variant> pValores, bool pBoForzar);
+  void ReConsultar(db::TADQuery* pDataSet, std::span<const rtl::Variant> pValores, bool pBoForzar);
+
+  // --- dataset and SQL text helpers -------------------------------------------------------------
+  /// The namesake of pDataset in the application's component named as its
+  /// owner, when that name has an underscore; pDataset otherwise.
+  data::TDataSet* BuscarDataset(data::TDataSet* pDataset);
+  /// Position of the first column showing NomCampo (exact); EListError when none does.
+  int32_t NumeroColumna(forms::TDBGrid* Grilla, const std::string& NomCampo);
+  /// The WHERE clause of the command text, up to GROUP BY or ORDER BY; "" without one.
+  std::string SentenciaWhere(pkg::YClientDataSet* pQry);
+  /// Replaces (or, with a blank pStFiltro, removes) the ORDER BY and runs the query again.
+  void VerOrden(pkg::YQuery* pQuery, const std::string& pStFiltro);
 
   // --- dates and the commercial calendar -------------------------------------
   /// Days between two dates, both ends included; calendar "A" actual, "C"
@@ -271,6 +310,11 @@ class TDtmGnLibre : public rtl::TDataModule {
   void EscribirLinea(const std::string& pStInicio, const std::string& pStLinea);
   void AbrirListaErrores();
   void DescribirReporteErrores();
+  void EjecutarEnServidor(data::TCustomRemoteServer* pDcomCnction, const char* pStSentencia, int16_t pSmCodEmpr,
+                          int32_t pInSessionID, const std::string& pStCodUsua, const std::string& pStCodProg,
+                          const char* pStError);
+  void ReConsultarParams(data::TDataSet* pDataSet, data::TParams& pParams, std::span<const rtl::Variant> pValores,
+                         bool pBoForzar);
   void AgregarAListaErrores(const std::string& pStTexto);
 
   bool gBoCacheLogErrores = false;

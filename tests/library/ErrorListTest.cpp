@@ -72,3 +72,34 @@ TEST(ErrorList, CopiesThePacketsErrorTextsAfterTheLinesAlreadyThere) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ErrorReport, AnswersItsFourVariablesAndLeavesTheOthers) {
+  TDtmGnLibre m(nullptr);
+  m.gStCodUsua = "ADMIN";
+  m.gStCodProg = "ZGNLIBRE";
+  m.gStRptDefinicion = "Definición";
+  struct Case {
+    const char* title;
+    const char* shown;
+  } titles[] = {{"", ""}, {" ", "Reporte Errores"}, {"  ", "  "}, {"Cierre", "Cierre"}};
+  for (const Case& c : titles) {
+    m.gStTituloRpt = c.title;
+    Variant v("guardado");
+    m.RptErroresGetValue("gStTituloReporte", v);
+    EXPECT_EQ(v.AsString(), c.shown) << "'" << c.title << "'";
+  }
+  struct Name {
+    const char* name;
+    const char* value;
+  } names[] = {{"gStCodUsua", "ADMIN"},           {"gStNomProg", "ZGNLIBRE"},   {"gStRptDefinicion", "Definición"},
+               {"gStDateFormat", "guardado"},     {"gSmCodEmpr", "guardado"},   {"gstcodusua", "guardado"}};
+  for (const Name& n : names) {
+    Variant v("guardado");
+    m.RptErroresGetValue(n.name, v);
+    EXPECT_EQ(v.AsString(), n.value) << n.name;
+  }
+}
+
+}  // namespace

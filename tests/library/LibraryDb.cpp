@@ -4,6 +4,7 @@
 
 #include "platform/db/Driver.h"
 #include "platform/rtl/SysUtils.h"
+#include "suite/server/LocalBridge.h"
 
 namespace libtest {
 
@@ -107,6 +108,23 @@ void UseDatabase(pkg::YDatabase& conn, const suitetest::SampleDb& s, const std::
   conn.Params().Clear();
   for (const auto& [name, value] : s.Params.Items()) conn.Params().Set(name, value);
   conn.SetDriverName(driverId.empty() ? s.DriverId : driverId);
+}
+
+std::shared_ptr<suite::TSuiteServer> StartServer(const suitetest::SampleDb& s) {
+  suite::TServerConfig cfg;
+  cfg.DriverId = s.DriverId;
+  cfg.Params = s.Params;
+  auto server = suite::TSuiteServer::Create(cfg);
+  suite::RegisterSuiteClasses(server);
+  return server;
+}
+
+std::unique_ptr<pkg::YDCOMConnection> BridgeConnection() {
+  auto c = std::make_unique<pkg::YDCOMConnection>(nullptr);
+  c->ServerGUID = c->ServerGuidNet = suite::kBridgeGuid;
+  c->ServerName = c->ServerNameNet = suite::kBridgeName;
+  c->ServerPublicT = suite::kBridgePublicKeyToken;
+  return c;
 }
 
 std::string Text(db::TDbConnection& c, const std::string& sql,

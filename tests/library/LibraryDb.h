@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "library/UGnLibre.h"
+#include "package/YDCOMConnection.h"
 #include "package/YDatabase.h"
+#include "suite/server/SuiteServer.h"
 #include "platform/db/Connection.h"
 #include "tests/suite/SuiteDbFixture.h"
 
@@ -34,6 +36,12 @@ void RegisterPlayedDialects();
 /// Points a connection at a sample database, under `driverId` (by default
 /// the database's own driver).
 void UseDatabase(pkg::YDatabase& conn, const suitetest::SampleDb& s, const std::string& driverId = "");
+
+/// The application server over a sample database, its classes registered
+/// for the local bridge (until suite::UnregisterSuiteClasses).
+std::shared_ptr<suite::TSuiteServer> StartServer(const suitetest::SampleDb& s);
+/// A connection that reaches the registered server through the bridge.
+std::unique_ptr<pkg::YDCOMConnection> BridgeConnection();
 
 /// The one text value of a query's first row ("" without rows or when null).
 std::string Text(db::TDbConnection& c, const std::string& sql,
