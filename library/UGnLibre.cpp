@@ -793,9 +793,9 @@ TDtmGnLibre::TDtmGnLibre(rtl::TComponent* owner) : rtl::TDataModule(owner) {
   QryGnDlogeIns = Consulta(this, "QryGnDlogeIns");
 
   // Every stored query runs on the module's own connection until a log or
-  // the flags are started on another.
+  // the flags are started on another; QryTemporal is stored with none.
   for (rtl::TComponent* c : ComponentList())
-    if (auto* q = dynamic_cast<db::TADQuery*>(c)) q->SetConnection(DBGnLibre);
+    if (auto* q = dynamic_cast<db::TADQuery*>(c); q && q != QryTemporal) q->SetConnection(DBGnLibre);
 
   DescribirReporteErrores();
 

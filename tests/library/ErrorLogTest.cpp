@@ -280,6 +280,17 @@ TEST_F(PlayedDialect, SqlServerFramesEachDirectLineWithNocount) {
   EXPECT_EQ(Recorded().Statements[1], "SET NOCOUNT ON");
 }
 
+// The counter's read and write hold the counter table on SQL Server too.
+TEST_F(PlayedDialect, SqlServerDrawsACounterUnderATableLock) {
+  TDtmGnLibre m(nullptr);
+  libtest::UseDatabase(*m.DBGnLibre, db, "MSSQL");
+  Recorded() = {};
+  EXPECT_EQ(m.GenerarRMT(Variant::ArrayOf({Variant(int16_t{1}), Variant("GN_DLOGF"), Variant("RMT_FLAG")})), 1);
+  ASSERT_GE(Recorded().Statements.size(), 4u);
+  EXPECT_EQ(Recorded().Statements[2], "SELECT COUNT(*) FROM GN_CORMT WITH (TABLOCKX, HOLDLOCK)");
+  EXPECT_EQ(Recorded().Statements[3].rfind(" SELECT RMT_MAXI", 0), 0u);
+}
+
 TEST(ErrorLogText, TitlesGoToTheCallersFileAndTheEndTimeIsNow) {
   TDtmGnLibre m(nullptr);
   EXPECT_THROW(m.GrabarTitulo("sin abrir"), rtl::EInOutError);

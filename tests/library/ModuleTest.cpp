@@ -34,7 +34,7 @@ TEST(LibraryModule, BuildsItsComponentsInTheStoredOrderOnItsOwnClosedConnection)
 
   for (rtl::TComponent* c : m->ComponentList()) {
     if (auto* q = dynamic_cast<db::TADQuery*>(c)) {
-      EXPECT_EQ(q->Connection(), m->DBGnLibre) << q->Name();
+      EXPECT_EQ(q->Connection(), q == m->QryTemporal ? nullptr : m->DBGnLibre) << q->Name();
     }
   }
   EXPECT_FALSE(m->DBGnLibre->Connected());

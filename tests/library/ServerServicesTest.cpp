@@ -140,6 +140,22 @@ TEST_P(ServerServices, TheErrorReportShowsTheListThenTheSessionsLogUnderTheCompa
   EXPECT_EQ(page.find("<b>"), std::string::npos) << page;  // the tags are rendered, not printed
   EXPECT_TRUE(m->QryGnDloge->Active());
   EXPECT_EQ(m->frxDtsGnEmpre->DataSet(), &empresa);
+
+  // An empty list and a session without rows: the header and the footer only.
+  m->InicLog();
+  m->gStTituloRpt = "";
+  ui.Then([&](forms::TDialog& d) {
+    auto& f = dynamic_cast<report::TfrxPreviewForm&>(d);
+    EXPECT_EQ(f.PageCount(), 1);
+    page = f.PageText(0);
+    f.Close();
+    return forms::mrClose;
+  });
+  m->GenerarRptError(14, &empresa, true);
+  EXPECT_NE(page.find("NIT: 900123456"), std::string::npos) << page;
+  EXPECT_NE(page.find("Ferrowind"), std::string::npos) << page;
+  for (const char* gone : {"Disk full", "del servidor", "Reporte Errores"})
+    EXPECT_EQ(page.find(gone), std::string::npos) << gone << "\n" << page;
 }
 
 TEST_P(ServerServices, LooksUpTheDivisionsNamesInListsReadOnce) {
