@@ -84,6 +84,16 @@ std::string StripHtml(const std::string& text) {
   return out;
 }
 
+// The length of a wrapped text without the blanks that end it. Blanks at the
+// end of a line hang past the box instead of pushing the last word onto a
+// line of its own: fixed-width fields arrive padded with blanks, and their
+// last word must stay where it can be seen.
+static size_t WrappedLength(const std::string& text) {
+  size_t n = text.size();
+  while (n > 0 && text[n - 1] == ' ') --n;
+  return n;
+}
+
 // Numbers go into cache keys as their bytes: formatting them as text would
 // cost more than the look-up they serve.
 namespace {
@@ -243,6 +253,7 @@ struct TfrxTextEngine::Impl {
     }
     if (!done) {
       std::string t = html ? StripHtml(text) : text;
+      if (wrap) t.resize(WrappedLength(t));
       if (font.Style & (fsUnderline | fsStrikeOut)) {
         PangoAttrList* attrs = pango_attr_list_new();
         if (font.Style & fsUnderline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
@@ -317,7 +328,8 @@ bool TfrxTextEngine::ShapeLine(const TfrxTextItem& t, const TfrxFont& font, Tfrx
   hb_buffer_set_cluster_level(b, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
   hb_buffer_set_flags(b, static_cast<hb_buffer_flags_t>(HB_BUFFER_FLAG_BOT | HB_BUFFER_FLAG_EOT));
   hb_buffer_set_invisible_glyph(b, PANGO_GLYPH_EMPTY);
-  int len = static_cast<int>(t.Text.size());
+  int len = static_cast<int>(t.WordWrap ? WrappedLength(t.Text) : t.Text.size());
+  if (len == 0) return false;
   hb_buffer_add_utf8(b, t.Text.data(), len, 0, len);
   hb_shape(lf.hb, b, nullptr, 0);
   unsigned n = 0;
@@ -370,7 +382,7 @@ bool TfrxTextEngine::ShapeLine(const TfrxTextItem& t, const TfrxFont& font, Tfrx
   item->analysis.level = 0;
   item->analysis.script = latin ? PANGO_SCRIPT_LATIN : PANGO_SCRIPT_COMMON;
   item->analysis.extra_attrs = nullptr;
-  impl_->runText = t.Text;
+  impl_->runText = t.Text.substr(0, static_cast<size_t>(len));
   out.Run = &impl_->run;
   out.Text = impl_->runText.c_str();
   out.X = x;

@@ -188,6 +188,22 @@ TEST(Text, MeasuresWithoutDependingOnTheDevice) {
   EXPECT_NEAR(big.Height, 2 * small.Height, 1.5);
 }
 
+// A fixed-width field arrives padded with blanks: the blanks hang past the
+// box, and the last word stays on the line in the layout and in the short path.
+TEST(Text, BlanksEndingAWrappedTextDoNotPushItsLastWordAway) {
+  const std::string padded = "REGIONAL NORTE" + std::string(76, ' ');
+  TfrxFont f;
+  f.Height = -11;
+  auto& te = TfrxTextEngine::Instance();
+  EXPECT_EQ(te.Measure(padded, f, 250, 2, true, false, TfrxHAlign::haLeft, 2).LineBottoms.size(), 1u);
+  TfrxTextItem item{0, 0, 250, 16, 2, 1, 0, 0, TfrxHAlign::haLeft, TfrxVAlign::vaTop, true, false, 0, -1, padded};
+  TfrxGlyphLine line;
+  ASSERT_TRUE(te.ShapeLine(item, f, line));
+  EXPECT_STREQ(line.Text, "REGIONAL NORTE");
+  TfrxTextPlacement p = te.Place(item, f);
+  EXPECT_EQ(p.LineCount, 1);
+}
+
 // Single lines of plain text are shaped without a layout for speed; what
 // they draw must be exactly what the layout draws, or pagination and output
 // would disagree. Texts the short path must leave to the layout are listed too.
