@@ -30,6 +30,17 @@ std::vector<pkg::YClientDataSet*> Queries(const rtl::TComponent& m) {
   return out;
 }
 
+// The report variables that both layouts declare, categories (a leading
+// blank) included, in their order.
+const std::vector<std::string> kVariables = {" Globales", "gStCodUsua", "gStDateFormat", "gStNomProg",
+                                             " Reporte", "gSmCodEmpr"};
+
+std::vector<std::string> VariableNames(const report::TfrxReport& r) {
+  std::vector<std::string> out;
+  for (const auto& v : r.Variables.Items()) out.push_back(v.Name);
+  return out;
+}
+
 // A stand-in for the report form: what the data modules need of it is its
 // name and its connection.
 class TFormaConConexion : public forms::TForm {
@@ -216,10 +227,7 @@ TEST(DtmNmTobrel, BindsItsHandlersAndTheReportSettings) {
   EXPECT_EQ(r.PrintOptions.Printer, "Por defecto");
   EXPECT_TRUE(r.PreviewOptions.Modal);
   EXPECT_FALSE(r.PreviewOptions.Buttons & report::pbNoClose);
-  std::vector<std::string> vars;
-  for (const auto& v : r.Variables.Items()) vars.push_back(v.Name);
-  EXPECT_EQ(vars, (std::vector<std::string>{" Globales", "gStCodUsua", "gStDateFormat", "gStNomProg", " Reporte",
-                                            "gSmCodEmpr"}));
+  EXPECT_EQ(VariableNames(r), kVariables);
   // Each query the layout names goes through an adapter of its own name.
   std::vector<std::string> adapters;
   for (report::TfrxDataSet* d : r.DataSets()) {
@@ -345,6 +353,7 @@ TEST(DtmReporte, EveryRunsModuleGetsANameOfItsOwnAndTheGivenConnection) {
 
 TEST(DtmReporte, AnswersOnlyTheTwoReportVariablesByTheirExactNames) {
   TDtmReporte m(nullptr);
+  EXPECT_EQ(VariableNames(*m.frxRCadeEmpl), kVariables);
   m.gStUsuar = "ADMIN";
   struct Case {
     const char* name;
