@@ -198,6 +198,48 @@ TEST_F(CorridaCadena, TheEmployeePresentationOpensTheChainQueryToo) {
   EXPECT_EQ(Contador(), "Nro. Registros: 0");
 }
 
+// The company code travels as an integer from the row handler and the
+// look-ups, although every query declares it a small integer; the other keys
+// travel with the types the handlers set them with.
+TEST_F(CorridaCadena, DependentQueriesAndLookUpsSendTheirKeysWithTheHandlersTypes) {
+  using namespace data;
+  Abrir(" where (SEC_CADE = 1)");
+  ASSERT_GT(q_->RecordCount(), 1);
+  q_->Last();  // a member's row: every key of the row is set
+  ASSERT_FALSE(datos_->QryNmCencaCOD_EMPL->IsNull());
+  struct Caso {
+    const char* proveedor;
+    std::vector<std::pair<std::string, TFieldType>> params;
+  };
+  const Caso casos[] = {
+      {"DtsPCabNmCenca", {{"P_COD_EMPR", ftInteger}, {"P_SEC_CADE", ftFloat}}},
+      {"DtsPNmContr", {{"P_COD_EMPR", ftInteger}, {"P_COD_EMPL", ftFloat}, {"P_NRO_CONT", ftString}}},
+      {"DtsPNmEncarReem", {{"P_COD_EMPR", ftInteger}, {"P_COD_EMRE", ftFloat}, {"P_NRO_CONR", ftString}}},
+      {"DtsPAcPlant",
+       {{"P_COD_EMPR", ftInteger}, {"P_RMT_PLAN", ftInteger}, {"P_COD_EMPL", ftFloat}, {"P_COD_CARG", ftString}}},
+      {"DtsPNmEncar", {{"P_COD_EMPR", ftInteger}, {"P_COD_EMPL", ftFloat}, {"P_NRO_CONT", ftString}}},
+      {"DtsPBiEmple", {{"P_COD_EMPR", ftInteger}, {"P_COD_EMPL", ftFloat}}},
+      {"DtsPGnNivel",
+       {{"P_COD_EMPR", ftInteger},
+        {"P_COD_ARBO", ftInteger},
+        {"P_IDE_ARBO", ftString},
+        {"P_NUM_NIVE", ftInteger},
+        {"P_COD_NIVE", ftInteger}}},
+      {"DtsPGnAnive", {{"P_COD_EMPR", ftInteger}, {"P_RMT_ANIV", ftInteger}}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.proveedor);
+    const data::TProviderRequest* p = nullptr;
+    for (auto it = espias_.pedidos.rbegin(); it != espias_.pedidos.rend() && !p; ++it)
+      if (it->ProviderName == c.proveedor) p = &*it;
+    ASSERT_NE(p, nullptr);
+    std::vector<std::pair<std::string, TFieldType>> enviados;
+    for (const auto& r : p->Params) enviados.emplace_back(r.Name, r.DataType);
+    EXPECT_EQ(enviados, c.params);
+    EXPECT_EQ(p->Params[0].Value.AsInteger(), sample::kCompanyMain);
+  }
+}
+
 // The look-ups of the calculated fields, over rows the test makes: which
 // providers a row asks and what the names then read.
 TEST_F(CorridaCadena, LookUpsAskOnlyForTheKeysARowHoldsAndGiveEmptyTextsForUnknownOnes) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -181,9 +182,26 @@ TEST_F(ReporteEmpleado, PreviewListsEachEmployeesNumberedHistoryAndTheTotalOfSel
 
   forms::TScriptedDriver ui;
   ui.ThenResult(forms::mrClose);
+  const size_t antes = espias_.pedidos.size();
   datos_->GenerarReporte();
   ASSERT_EQ(ui.History().size(), 1u) << ui.Transcript();
   EXPECT_EQ(ui.History()[0].kind, "ReportPreview");
+  // The run sends the company as a small integer, unlike the chain module's
+  // handlers, and the employee as a float.
+  std::map<std::string, std::vector<std::pair<std::string, data::TFieldType>>> tipos;
+  for (size_t i = antes; i < espias_.pedidos.size(); ++i) {
+    const data::TProviderRequest& p = espias_.pedidos[i];
+    std::vector<std::pair<std::string, data::TFieldType>> enviados;
+    for (const auto& r : p.Params) enviados.emplace_back(r.Name, r.DataType);
+    tipos[p.ProviderName] = enviados;
+    EXPECT_EQ(p.Params.at(0).Value.AsInteger(), sample::kCompanyMain) << p.ProviderName;
+  }
+  using data::ftFloat;
+  using data::ftSmallint;
+  EXPECT_EQ(tipos, (std::map<std::string, std::vector<std::pair<std::string, data::TFieldType>>>{
+                       {"DtsGnEmpre", {{"PSM_COD_EMPR", ftSmallint}}},
+                       {"DtsPNmHenca", {{"P_COD_EMPR", ftSmallint}, {"P_COD_EMPL", ftFloat}}},
+                       {"DtsPNmEncarD", {{"P_COD_EMPR", ftSmallint}, {"P_COD_EMPL", ftFloat}}}}));
 
   std::vector<TDtmReporte*> corridas = Corridas();
   ASSERT_EQ(corridas.size(), 1u);
