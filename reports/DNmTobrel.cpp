@@ -607,7 +607,7 @@ void TDtmNmTobrel::frxRNmTobrelGetValue(const std::string& VarName, rtl::Variant
 }
 
 void TDtmNmTobrel::GenerarReporte() {
-  if (!FrmNmTobrel) throw rtl::EComponentError("GenerarReporte: the report form does not exist");
+  if (!FrmNmTobrel) throw rtl::EComponentError("La forma del reporte FrmNmTobrel no existe");
   // Each run has a module of its own; all of them go when this module does.
   auto* reporte = new TDtmReporte(this);
   reporte->ConectarBase(QryGnEmpre->RemoteServer());
