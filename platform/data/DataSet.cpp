@@ -294,15 +294,17 @@ void TDataSet::OpenCursor() {
   if (!bound_) BindFields();
   filterTree_.reset();
   RebuildView();
-  cur_ = view_.empty() ? -1 : 0;
+  cur_ = ViewCount() == 0 ? -1 : 0;
   bof_ = true;
-  eof_ = view_.empty();
+  eof_ = ViewCount() == 0;
 }
 
 void TDataSet::CloseCursor() {
   InternalClose();
   rows_.clear();
   view_.clear();
+  viewAll_ = true;
+  RowsChanged();
   cur_ = -1;
   bof_ = eof_ = true;
   calc_.clear();
@@ -371,20 +373,21 @@ void TDataSet::ReplaceRows(std::vector<TRecordData> rows) {
     if (r.Id == 0) r.Id = nextId_++;
     r.Values.resize(static_cast<size_t>(rowWidth_), Variant::Null());
   }
+  RowsChanged();
   if (Active()) {
     RebuildView();
-    cur_ = view_.empty() ? -1 : 0;
+    cur_ = ViewCount() == 0 ? -1 : 0;
     bof_ = true;
-    eof_ = view_.empty();
+    eof_ = ViewCount() == 0;
     CalculateFields();
   }
 }
 
 void TDataSet::Resync() {
   RebuildView();
-  cur_ = view_.empty() ? -1 : 0;
+  cur_ = ViewCount() == 0 ? -1 : 0;
   bof_ = true;
-  eof_ = view_.empty();
+  eof_ = ViewCount() == 0;
   CalculateFields();
   DataEvent(deDataSetChange);
 }
@@ -395,7 +398,7 @@ const TRecordData* TDataSet::ActiveRow() const {
   if (shown_) return shown_;
   if (state_ == dsCalcFields && calcRow_) return calcRow_;
   if (Editing(state_)) return &edit_;
-  if (cur_ >= 0 && cur_ < static_cast<int>(view_.size())) return &rows_[static_cast<size_t>(view_[static_cast<size_t>(cur_)])];
+  if (cur_ >= 0 && cur_ < ViewCount()) return &rows_[RowAt(cur_)];
   return nullptr;
 }
 
@@ -465,7 +468,7 @@ void TDataSet::CalculateFields() {
 bool TDataSet::IsEmpty() const {
   if (!Active()) return true;
   if (state_ == dsInsert) return false;
-  return view_.empty();
+  return ViewCount() == 0;
 }
 
 int TDataSet::RecNo() const {
@@ -473,7 +476,7 @@ int TDataSet::RecNo() const {
   return cur_ + 1;
 }
 
-int TDataSet::RecordCount() const { return Active() ? static_cast<int>(view_.size()) : 0; }
+int TDataSet::RecordCount() const { return Active() ? ViewCount() : 0; }
 
 void TDataSet::CheckBrowseMode() {
   CheckActive();
@@ -487,9 +490,9 @@ void TDataSet::CheckBrowseMode() {
 void TDataSet::First() {
   CheckBrowseMode();
   DoEvent(BeforeScroll);
-  cur_ = view_.empty() ? -1 : 0;
+  cur_ = ViewCount() == 0 ? -1 : 0;
   bof_ = true;
-  eof_ = view_.empty();
+  eof_ = ViewCount() == 0;
   CalculateFields();
   DataEvent(deDataSetChange);
   DoEvent(AfterScroll);
@@ -498,9 +501,9 @@ void TDataSet::First() {
 void TDataSet::Last() {
   CheckBrowseMode();
   DoEvent(BeforeScroll);
-  cur_ = static_cast<int>(view_.size()) - 1;
+  cur_ = ViewCount() - 1;
   eof_ = true;
-  bof_ = view_.empty();
+  bof_ = ViewCount() == 0;
   CalculateFields();
   DataEvent(deDataSetChange);
   DoEvent(AfterScroll);
@@ -512,7 +515,7 @@ int TDataSet::MoveBy(int distance) {
   int moved = 0;
   if ((distance > 0 && !eof_) || (distance < 0 && !bof_)) {
     bof_ = eof_ = false;
-    int n = static_cast<int>(view_.size());
+    int n = ViewCount();
     while (distance > 0) {
       if (cur_ + 1 < n) {
         ++cur_;
@@ -542,7 +545,7 @@ int TDataSet::MoveBy(int distance) {
 
 void TDataSet::SetRecNo(int recNo) {
   CheckBrowseMode();
-  if (recNo < 1 || recNo > static_cast<int>(view_.size()) || recNo == cur_ + 1) return;
+  if (recNo < 1 || recNo > ViewCount() || recNo == cur_ + 1) return;
   DoEvent(BeforeScroll);
   Moved(recNo - 1);
   DoEvent(AfterScroll);
@@ -595,14 +598,14 @@ void TDataSet::RemoveField(TField* f) {
 void TDataSet::Edit() {
   if (Editing(state_)) return;
   CheckActive();
-  if (view_.empty()) {
+  if (ViewCount() == 0) {
     Insert();
     return;
   }
   CheckBrowseMode();
   if (ReadOnly) DatabaseError("Cannot modify a read-only dataset", this);
   DoEvent(BeforeEdit);
-  edit_ = rows_[static_cast<size_t>(view_[static_cast<size_t>(cur_)])];
+  edit_ = rows_[RowAt(cur_)];
   SetState(dsEdit);
   CalculateFields();
   DataEvent(deRecordChange);
@@ -619,7 +622,7 @@ void TDataSet::StartInsert(bool atEnd) {
   DoEvent(BeforeInsert);
   DoEvent(BeforeScroll);
   edit_ = NewRow();
-  insertAt_ = atEnd ? static_cast<int>(view_.size()) : cur_ < 0 ? 0 : cur_;
+  insertAt_ = atEnd ? ViewCount() : cur_ < 0 ? 0 : cur_;
   SetState(dsInsert);
   try {
     if (OnNewRecord) OnNewRecord(this);
@@ -647,37 +650,33 @@ void TDataSet::Post() {
     if (f->DataType() != ftAutoInc || f->fieldNo_ < 0) continue;
     Variant& v = edit_.Values[static_cast<size_t>(f->fieldNo_)];
     if (!inserting || !rtl::VarIsClear(v)) continue;
-    int32_t next = 1;
-    for (const auto& r : rows_) {
-      const Variant& x = r.Values[static_cast<size_t>(f->fieldNo_)];
-      if (!rtl::VarIsClear(x)) next = std::max(next, x.AsInteger() + 1);
-    }
-    v = Variant(next);
+    v = Variant(NextAutoInc(f));
   }
   for (TField* f : fields_.list_)
     if (f->FieldKind == fkData && f->Required && !f->ReadOnly && f->IsNull())
       DatabaseError("Field '" + f->DisplayName() + "' must have a value");
 
-  uint64_t id = edit_.Id;
+  int r;
   if (inserting) {
-    edit_.Id = id = nextId_++;
-    if (insertAt_ >= static_cast<int>(view_.size()))
-      rows_.push_back(edit_);
-    else
-      rows_.insert(rows_.begin() + view_[static_cast<size_t>(insertAt_)], edit_);
+    edit_.Id = nextId_++;
+    r = insertAt_ >= ViewCount() ? static_cast<int>(rows_.size()) : static_cast<int>(RowAt(insertAt_));
+    rows_.insert(rows_.begin() + r, edit_);
+    RowInserted(static_cast<size_t>(r));
   } else {
-    int r = RowIndexOfId(id);
-    if (r >= 0) rows_[static_cast<size_t>(r)] = edit_;
+    r = RowIndexOfId(edit_.Id);
+    if (r < 0) DatabaseError("Record not found", this);
+    TRecordData before = std::move(rows_[static_cast<size_t>(r)]);
+    rows_[static_cast<size_t>(r)] = edit_;
+    RowChanged(static_cast<size_t>(r), before);
   }
-  RebuildView();
-  int pos = ViewIndexOfId(id);
-  if (pos < 0) pos = std::min(insertAt_, static_cast<int>(view_.size()) - 1);
-  const TRecordData& stored = rows_[static_cast<size_t>(RowIndexOfId(id))];
+  int pos = ViewPosOfRow(static_cast<size_t>(r));
+  if (pos < 0) pos = std::min(insertAt_, ViewCount() - 1);
+  const TRecordData& stored = rows_[static_cast<size_t>(r)];
   InternalAfterPost(stored, inserting);
   SetState(dsBrowse);
-  cur_ = view_.empty() ? -1 : std::max(pos, 0);
+  cur_ = ViewCount() == 0 ? -1 : std::max(pos, 0);
   bof_ = eof_ = false;
-  if (view_.empty()) bof_ = eof_ = true;
+  if (ViewCount() == 0) bof_ = eof_ = true;
   CalculateFields();
   DataEvent(deDataSetChange);
   DoEvent(AfterPost);
@@ -688,7 +687,7 @@ void TDataSet::Cancel() {
   DoEvent(BeforeCancel);
   bool wasInsert = state_ == dsInsert;
   SetState(dsBrowse);
-  if (wasInsert) eof_ = view_.empty();
+  if (wasInsert) eof_ = ViewCount() == 0;
   CalculateFields();
   DataEvent(deDataSetChange);
   DoEvent(AfterCancel);
@@ -700,17 +699,17 @@ void TDataSet::Delete() {
     Cancel();
     return;
   }
-  if (view_.empty()) DatabaseError("Cannot perform this operation on an empty dataset", this);
+  if (ViewCount() == 0) DatabaseError("Cannot perform this operation on an empty dataset", this);
   CheckBrowseMode();
   if (ReadOnly) DatabaseError("Cannot modify a read-only dataset", this);
   DoEvent(BeforeDelete);
   DoEvent(BeforeScroll);
-  int r = view_[static_cast<size_t>(cur_)];
-  InternalBeforeDelete(rows_[static_cast<size_t>(r)]);
-  rows_.erase(rows_.begin() + r);
-  RebuildView();
-  if (cur_ >= static_cast<int>(view_.size())) cur_ = static_cast<int>(view_.size()) - 1;
-  bof_ = eof_ = view_.empty();
+  size_t r = RowAt(cur_);
+  InternalBeforeDelete(rows_[r]);
+  RowDeleting(r);
+  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(r));
+  if (cur_ >= ViewCount()) cur_ = ViewCount() - 1;
+  bof_ = eof_ = ViewCount() == 0;
   CalculateFields();
   DataEvent(deDataSetChange);
   DoEvent(AfterDelete);
@@ -784,15 +783,15 @@ int TDataSet::FindRow(const std::string& keyFields, const Variant& keyValues, TL
   }
   bool anyCalc = false;
   for (TField* f : keys) anyCalc = anyCalc || f->fieldNo_ < 0;
-  for (size_t i = 0; i < view_.size(); ++i) {
-    const TRecordData& row = rows_[static_cast<size_t>(view_[i])];
+  for (int i = 0, n = ViewCount(); i < n; ++i) {
+    const TRecordData& row = rows_[RowAt(i)];
     if (!anyCalc) {
-      if (MatchRow(row, keys, values, options)) return static_cast<int>(i);
+      if (MatchRow(row, keys, values, options)) return i;
       continue;
     }
     // Calculated keys: compute the row first.
     bool match = true;
-    ShowRecord(static_cast<int>(i) + 1, [&] {
+    ShowRecord(i + 1, [&] {
       for (size_t k = 0; k < keys.size() && match; ++k) {
         Variant have = keys[k]->AsVariant();
         if (rtl::VarIsClear(have) || rtl::VarIsClear(values[k]))
@@ -801,7 +800,7 @@ int TDataSet::FindRow(const std::string& keyFields, const Variant& keyValues, TL
           match = CompareStored(keys[k]->DataType(), have, values[k]) == 0;
       }
     });
-    if (match) return static_cast<int>(i);
+    if (match) return i;
   }
   return -1;
 }
@@ -878,30 +877,122 @@ bool TDataSet::EvalFilter(const FilterNode& n, const TRecordData& row) const {
 
 void TDataSet::RebuildView() {
   view_.clear();
-  bool filtering = filtered_ && !rtl::Trim(filter_).empty();
-  if (filtering && !filterTree_) filterTree_ = FilterParser(filter_, this).Parse();
+  viewAll_ = !(filtered_ && !rtl::Trim(filter_).empty());
+  if (viewAll_) return;
+  // An expression that does not parse leaves no row visible.
+  const FilterNode& tree = FilterTree();
   view_.reserve(rows_.size());
   for (size_t i = 0; i < rows_.size(); ++i)
-    if (!filtering || EvalFilter(*filterTree_, rows_[i])) view_.push_back(static_cast<int>(i));
+    if (EvalFilter(tree, rows_[i])) view_.push_back(static_cast<int>(i));
+}
+
+const TDataSet::FilterNode& TDataSet::FilterTree() {
+  if (!filterTree_) filterTree_ = FilterParser(filter_, this).Parse();
+  return *filterTree_;
+}
+
+int TDataSet::ViewPosOfRow(size_t r) const {
+  if (viewAll_) return r < rows_.size() ? static_cast<int>(r) : -1;
+  auto it = std::lower_bound(view_.begin(), view_.end(), static_cast<int>(r));
+  return it != view_.end() && *it == static_cast<int>(r) ? static_cast<int>(it - view_.begin()) : -1;
 }
 
 int TDataSet::ViewIndexOfId(uint64_t id) const {
-  for (size_t i = 0; i < view_.size(); ++i)
-    if (rows_[static_cast<size_t>(view_[i])].Id == id) return static_cast<int>(i);
-  return -1;
+  int r = RowIndexOfId(id);
+  return r < 0 ? -1 : ViewPosOfRow(static_cast<size_t>(r));
 }
 
 int TDataSet::RowIndexOfId(uint64_t id) const {
-  for (size_t i = 0; i < rows_.size(); ++i)
-    if (rows_[i].Id == id) return static_cast<int>(i);
-  return -1;
+  auto lookUp = [&]() -> int {
+    auto it = rowOfId_.find(id);
+    if (it == rowOfId_.end() || it->second >= rows_.size() || rows_[it->second].Id != id) return -1;
+    return static_cast<int>(it->second);
+  };
+  int r = lookUp();
+  if (r >= 0 || rowOfIdFresh_) return r;
+  rowOfId_.clear();
+  rowOfId_.reserve(rows_.size());
+  for (size_t i = 0; i < rows_.size(); ++i) rowOfId_[rows_[i].Id] = i;
+  rowOfIdFresh_ = true;
+  return lookUp();
+}
+
+void TDataSet::RowInserted(size_t r) {
+  const TRecordData& row = rows_[r];
+  // Rows after r moved up one: their entries go stale and are found again on demand.
+  if (r + 1 != rows_.size()) rowOfIdFresh_ = false;
+  rowOfId_[row.Id] = r;
+  for (auto& [fieldNo, next] : nextAutoInc_) {
+    const Variant& x = row.Values[static_cast<size_t>(fieldNo)];
+    if (!rtl::VarIsClear(x)) next = std::max(next, x.AsInteger() + 1);
+  }
+  if (viewAll_) return;
+  const FilterNode& tree = FilterTree();
+  auto it = std::lower_bound(view_.begin(), view_.end(), static_cast<int>(r));
+  for (auto j = it; j != view_.end(); ++j) ++*j;
+  if (EvalFilter(tree, row)) view_.insert(it, static_cast<int>(r));
+}
+
+void TDataSet::RowChanged(size_t r, const TRecordData& before) {
+  const TRecordData& row = rows_[r];
+  for (auto it = nextAutoInc_.begin(); it != nextAutoInc_.end();) {
+    const Variant& was = before.Values[static_cast<size_t>(it->first)];
+    const Variant& now = row.Values[static_cast<size_t>(it->first)];
+    int32_t next = it->second;
+    if (!rtl::VarIsClear(now)) next = std::max(next, now.AsInteger() + 1);
+    // The largest value may have gone down: count again when next asked.
+    if (!rtl::VarIsClear(was) && was.AsInteger() + 1 >= it->second && !(was == now)) {
+      it = nextAutoInc_.erase(it);
+      continue;
+    }
+    it->second = next;
+    ++it;
+  }
+  if (viewAll_) return;
+  bool pass = EvalFilter(FilterTree(), row);
+  auto it = std::lower_bound(view_.begin(), view_.end(), static_cast<int>(r));
+  bool shown = it != view_.end() && *it == static_cast<int>(r);
+  if (shown && !pass) view_.erase(it);
+  else if (!shown && pass) view_.insert(it, static_cast<int>(r));
+}
+
+void TDataSet::RowDeleting(size_t r) {
+  const TRecordData& row = rows_[r];
+  rowOfId_.erase(row.Id);
+  if (r + 1 != rows_.size()) rowOfIdFresh_ = false;
+  for (auto it = nextAutoInc_.begin(); it != nextAutoInc_.end();) {
+    const Variant& x = row.Values[static_cast<size_t>(it->first)];
+    if (!rtl::VarIsClear(x) && x.AsInteger() + 1 >= it->second) it = nextAutoInc_.erase(it);
+    else ++it;
+  }
+  if (viewAll_) return;
+  auto it = std::lower_bound(view_.begin(), view_.end(), static_cast<int>(r));
+  auto after = it != view_.end() && *it == static_cast<int>(r) ? view_.erase(it) : it;
+  for (; after != view_.end(); ++after) --*after;
+}
+
+void TDataSet::RowsChanged() {
+  rowOfIdFresh_ = false;
+  nextAutoInc_.clear();
+}
+
+int32_t TDataSet::NextAutoInc(const TField* f) {
+  auto it = nextAutoInc_.find(f->fieldNo_);
+  if (it != nextAutoInc_.end()) return it->second;
+  int32_t next = 1;
+  for (const auto& r : rows_) {
+    const Variant& x = r.Values[static_cast<size_t>(f->fieldNo_)];
+    if (!rtl::VarIsClear(x)) next = std::max(next, x.AsInteger() + 1);
+  }
+  nextAutoInc_[f->fieldNo_] = next;
+  return next;
 }
 
 // --- bookmarks ---------------------------------------------------------------------------
 
 TBookmark TDataSet::GetBookmark() const {
   if (!Active() || state_ == dsInsert || cur_ < 0) return {};
-  return TBookmark{rows_[static_cast<size_t>(view_[static_cast<size_t>(cur_)])].Id};
+  return TBookmark{rows_[RowAt(cur_)].Id};
 }
 
 void TDataSet::GotoBookmark(const TBookmark& b) {
@@ -938,7 +1029,7 @@ void TDataSet::EnableControls() {
 }
 
 void TDataSet::ShowRecord(int recNo, const std::function<void()>& fn) {
-  if (!Active() || recNo < 1 || recNo > static_cast<int>(view_.size())) return;
+  if (!Active() || recNo < 1 || recNo > ViewCount()) return;
   struct Restore {
     TDataSet* ds;
     const TRecordData* shown;
@@ -948,7 +1039,7 @@ void TDataSet::ShowRecord(int recNo, const std::function<void()>& fn) {
       ds->calc_ = std::move(calc);
     }
   } restore{this, shown_, calc_};
-  shown_ = &rows_[static_cast<size_t>(view_[static_cast<size_t>(recNo - 1)])];
+  shown_ = &rows_[RowAt(recNo - 1)];
   CalculateFields();
   fn();
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/data/Fields.h"
@@ -177,8 +178,12 @@ class TDataSet : public rtl::TComponent {
   virtual void InternalAfterPost(const TRecordData& /*row*/, bool /*inserted*/) {}
   virtual void InternalBeforeDelete(const TRecordData& /*row*/) {}
 
-  /// The rows, in order, for descendants that load or save them.
-  std::vector<TRecordData>& Rows() { return rows_; }
+  /// The rows, in order, for descendants that load or save them. The caller
+  /// may change them, so the dataset forgets where each row and counter was.
+  std::vector<TRecordData>& Rows() {
+    RowsChanged();
+    return rows_;
+  }
   const std::vector<TRecordData>& Rows() const { return rows_; }
   /// A new row with Null values for every data field.
   TRecordData NewRow();
@@ -212,9 +217,23 @@ class TDataSet : public rtl::TComponent {
   const TRecordData* ActiveRow() const;
   void CalculateFields();
   void RebuildView();
+  const FilterNode& FilterTree();
   bool EvalFilter(const FilterNode& n, const TRecordData& row) const;
   int ViewIndexOfId(uint64_t id) const;
   int RowIndexOfId(uint64_t id) const;
+  /// Visible rows, and the row index behind a visible position.
+  int ViewCount() const { return viewAll_ ? static_cast<int>(rows_.size()) : static_cast<int>(view_.size()); }
+  size_t RowAt(int pos) const { return viewAll_ ? static_cast<size_t>(pos) : static_cast<size_t>(view_[static_cast<size_t>(pos)]); }
+  /// Position among the visible rows of row `r`, -1 when filtered out.
+  int ViewPosOfRow(size_t r) const;
+  /// Keeps the view, the id index and the counters in step with one change
+  /// of rows_, so that a post or a delete costs no pass over every row.
+  void RowInserted(size_t r);
+  void RowChanged(size_t r, const TRecordData& before);
+  void RowDeleting(size_t r);
+  /// The rows changed in a way the caches cannot follow.
+  void RowsChanged();
+  int32_t NextAutoInc(const TField* f);
   void Moved(int pos);
   void DestroyDefaultFields();
   int FindRow(const std::string& keyFields, const Variant& keyValues, TLocateOptions options);
@@ -231,7 +250,14 @@ class TDataSet : public rtl::TComponent {
   int calcWidth_ = 0;
 
   std::vector<TRecordData> rows_;
-  std::vector<int> view_;  // indexes into rows_ of the visible rows
+  std::vector<int> view_;  // indexes into rows_ of the visible rows, when filtered
+  bool viewAll_ = true;     // no filter: every row is visible, view_ unused
+  // Row index by id. An entry is trusted only when the row there has that id;
+  // when fresh, every row has its entry and a miss means the row is gone.
+  mutable std::unordered_map<uint64_t, size_t> rowOfId_;
+  mutable bool rowOfIdFresh_ = false;
+  // Next auto-increment value by FieldNo, for the fields it is known for.
+  std::unordered_map<int, int32_t> nextAutoInc_;
   int cur_ = -1;           // position in view_
   bool bof_ = true;
   bool eof_ = true;

@@ -1,0 +1,71 @@
+// Fills a client dataset with N rows the way report preparation does (Append,
+// set the fields, Post), then takes and revisits a bookmark per row:
+//   bench_cds_fill [rows]
+// Prints rows per second for each step; run it at two sizes and compare the
+// rates to see how the cost of a row grows with the rows already there.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/data/ClientDataSet.h"
+
+using namespace data;
+
+namespace {
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rows = argc > 1 ? std::stoi(argv[1]) : 100000;
+  rtl::TComponent owner;
+  auto* ds = owner.Create<TClientDataSet>("CdsFill");
+  ds->FieldDefs().Add("COD_EMPL", ftInteger);
+  ds->FieldDefs().Add("NOMBRE", ftString, 60);
+  ds->FieldDefs().Add("SUELDO", ftFloat);
+  ds->CreateDataSet();
+  TField* cod = ds->FieldByName("COD_EMPL");
+  TField* nom = ds->FieldByName("NOMBRE");
+  TField* sue = ds->FieldByName("SUELDO");
+
+  auto t0 = std::chrono::steady_clock::now();
+  ds->DisableControls();
+  for (int i = 0; i < rows; ++i) {
+    ds->Append();
+    cod->SetAsInteger(i);
+    nom->SetAsString("EMPLEADO " + std::to_string(i));
+    sue->SetAsFloat(1000.0 + i);
+    ds->Post();
+  }
+  ds->EnableControls();
+  double fill = Seconds(t0);
+
+  t0 = std::chrono::steady_clock::now();
+  std::vector<TBookmark> marks;
+  marks.reserve(static_cast<size_t>(rows));
+  for (ds->First(); !ds->Eof(); ds->Next()) marks.push_back(ds->GetBookmark());
+  long check = 0;
+  for (size_t i = 0; i < marks.size(); i += 7) {
+    ds->GotoBookmark(marks[i]);
+    check += cod->AsInteger();
+  }
+  double marksTime = Seconds(t0);
+
+  t0 = std::chrono::steady_clock::now();
+  ds->First();
+  int edited = 0;
+  for (int i = 0; i < rows && !ds->Eof(); i += 10, ds->MoveBy(10)) {
+    ds->Edit();
+    sue->SetAsFloat(2000.0 + i);
+    ds->Post();
+    ++edited;
+  }
+  double edit = Seconds(t0);
+
+  std::printf("client dataset fill: %d rows: append+post %.0f rows/s, bookmarks %.0f rows/s, "
+              "edit+post %.0f rows/s (check %ld)\n",
+              rows, rows / fill, marks.size() / marksTime, edited / edit, check);
+  return 0;
+}
