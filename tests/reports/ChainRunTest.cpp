@@ -180,7 +180,14 @@ TEST_F(CorridaCadena, AFailedRunStillPutsTheChainTextBack) {
 
 TEST_F(CorridaCadena, TheEmployeePresentationOpensTheChainQueryToo) {
   TScriptedDriver ui;
-  Abrir(" where (IND_ACTI IS NOT NULL)");
+  double m = 0;
+  int filas = 0;
+  Cadena(2, m, filas);
+  // An employee condition that no open has widened yet: the run's ordering
+  // names the chain, so the run's open leaves it as it is.
+  q_->Close();
+  q_->SetCommandText(rtl::TrimRight(base_) + " where (COD_EMPL = " + rtl::FloatToStr(static_cast<long double>(m)) +
+                     ")");
   const std::string seleccion = q_->CommandText();
   forma_->RadioGroup1->SetItemIndex(1);
   ASSERT_FALSE(q_->Active());
