@@ -229,6 +229,32 @@ TEST_F(PlayedDialect, StatementTextsFollowTheDriverNameAsWritten) {
   }
 }
 
+// Only a driver named exactly "ORA" makes the library number its own rows
+// (0): in the cached row, whose number is then written, and in the insert.
+TEST_F(PlayedDialect, OnOracleTheLibraryWritesTheRowNumberItself) {
+  for (const char* driver : {"ORA", "Ora"}) {
+    const bool ora = std::string(driver) == "ORA";
+    pkg::YDatabase conn;
+    libtest::UseDatabase(conn, db, driver);
+    TDtmGnLibre m(nullptr);
+    m.InicLogCache("ZGNLIBRE", 1, 80, &conn, "ADMIN", 46000, "", 1);
+    EXPECT_EQ(m.QryInsGnDlogeCacheRMT_ERRO->ReadOnly, !ora) << driver;
+    EXPECT_EQ(m.QryInsGnDlogeCacheRMT_ERRO->Generated(), !ora) << driver;
+    m.GrabarLogQ2("en memoria");
+    if (ora) {
+      EXPECT_FALSE(m.QryInsGnDlogeCacheRMT_ERRO->IsNull());
+      EXPECT_EQ(m.QryInsGnDlogeCacheRMT_ERRO->AsInteger(), 0);
+    }
+  }
+  pkg::YDatabase conn;
+  libtest::UseDatabase(conn, db, "ORA");
+  TDtmGnLibre m(nullptr);
+  m.InicLog("ZGNLIBRE", 1, 81, &conn, "ADMIN", 46000, "", 1);
+  m.GrabarLogQ2("directa");
+  auto direct = db.Connect();
+  EXPECT_EQ(libtest::Number(*direct, "SELECT RMT_ERRO FROM GN_DLOGE WHERE RMT_LOGP = 81"), 0);
+}
+
 // On SQL Server each direct line is framed by the two NOCOUNT statements,
 // also when its write fails; a cached line only ends with the second.
 TEST_F(PlayedDialect, SqlServerFramesEachDirectLineWithNocount) {
