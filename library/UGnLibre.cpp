@@ -633,11 +633,15 @@ pkg::YClientDataSet* ListaGeografica(rtl::TComponent* owner, const char* name, c
   return q;
 }
 
-report::TfrxDBDataset* Adaptador(rtl::TComponent* owner, const char* name, const char* userName) {
+// A report adapter that shows the layout only the fields named, each under
+// its own name.
+report::TfrxDBDataset* Adaptador(rtl::TComponent* owner, const char* name, const char* userName,
+                                 std::initializer_list<const char*> fields) {
   auto* a = owner->Create<report::TfrxDBDataset>(name);
   a->UserName = userName;
   a->CloseDataSource = false;
   a->BCDToCurrency = false;
+  for (const char* f : fields) a->FieldAliases.push_back(std::string(f) + "=" + f);
   return a;
 }
 
@@ -702,8 +706,8 @@ TDtmGnLibre::TDtmGnLibre(rtl::TComponent* owner) : rtl::TDataModule(owner) {
   CdsRptErroresTXT_ERRO = Campo<data::TStringField>(this, CdsRptErrores, "TXT_ERRO", kLargoLinea);
 
   RptErrores = Create<report::TfrxReport>("RptErrores");
-  frxDtsErrorres = Adaptador(this, "frxDtsErrorres", "CdsRptErrores");
-  frxDtsGnEmpre = Adaptador(this, "frxDtsGnEmpre", "QryGnEmpre");
+  frxDtsErrorres = Adaptador(this, "frxDtsErrorres", "CdsRptErrores", {"TXT_ERRO"});
+  frxDtsGnEmpre = Adaptador(this, "frxDtsGnEmpre", "QryGnEmpre", {"NOM_EMPR", "NIT_EMPR", "PAI_EMPR", "BMP_REPO"});
 
   CdsRptErrorAux = Create<data::TClientDataSet>("CdsRptErrorAux");
   CdsRptErrorAuxTEX_EROR = Campo<data::TMemoField>(this, CdsRptErrorAux, "TEX_EROR");
@@ -753,7 +757,8 @@ TDtmGnLibre::TDtmGnLibre(rtl::TComponent* owner) : rtl::TDataModule(owner) {
   QryGnDlogeRMT_ERRO = Requerido(Campo<data::TIntegerField>(this, QryGnDloge, "RMT_ERRO"));
   QryGnDlogeTXT_ERRO = Campo<data::TMemoField>(this, QryGnDloge, "TXT_ERRO");
 
-  frxDtsGnDloge = Adaptador(this, "frxDtsGnDloge", "QryGnDloge");
+  frxDtsGnDloge = Adaptador(this, "frxDtsGnDloge", "QryGnDloge",
+                            {"COD_EMPR", "RMT_LOGP", "COD_USUA", "COD_PROG", "FEC_PROC", "RMT_ERRO", "TXT_ERRO"});
 
   QryInsGnDlogeCache = Create<db::TADQuery>("QryInsGnDlogeCache");
   QryInsGnDlogeCache->CachedUpdates = true;

@@ -31,6 +31,12 @@ TEST(LibraryModule, BuildsItsComponentsInTheStoredOrderOnItsOwnClosedConnection)
   EXPECT_TRUE(m->QryInsGnDlogeCache->CachedUpdates);
   EXPECT_EQ(m->QryInsGnDlogeCacheRMT_ERRO->ProviderFlags, data::pfInWhere | data::pfInKey);
   EXPECT_TRUE(m->QryInsGnDlogeCacheRMT_ERRO->ReadOnly);
+  // The report sees the caller's company record only through its four fields.
+  EXPECT_EQ(m->frxDtsGnEmpre->FieldAliases,
+            (std::vector<std::string>{"NOM_EMPR=NOM_EMPR", "NIT_EMPR=NIT_EMPR", "PAI_EMPR=PAI_EMPR", "BMP_REPO=BMP_REPO"}));
+  EXPECT_EQ(m->frxDtsGnEmpre->ResolveField("COD_EMPR"), "");
+  EXPECT_EQ(m->frxDtsGnDloge->FieldAliases.size(), 7u);
+  EXPECT_EQ(m->frxDtsErrorres->ResolveField("TXT_ERRO"), "TXT_ERRO");
 
   for (rtl::TComponent* c : m->ComponentList()) {
     if (auto* q = dynamic_cast<db::TADQuery*>(c)) {
