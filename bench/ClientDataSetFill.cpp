@@ -1,5 +1,6 @@
 // Fills a client dataset with N rows the way report preparation does (Append,
-// set the fields, Post), then takes and revisits a bookmark per row:
+// set the fields, Post), then takes and revisits a bookmark per row, edits
+// every tenth row and locates every seventh by its code:
 //   bench_cds_fill [rows]
 // Prints rows per second for each step; run it at two sizes and compare the
 // rates to see how the cost of a row grows with the rows already there.
@@ -64,8 +65,14 @@ int main(int argc, char** argv) {
   }
   double edit = Seconds(t0);
 
+  t0 = std::chrono::steady_clock::now();
+  int located = 0;
+  for (int i = 0; i < rows; i += 7, ++located)
+    if (ds->Locate("COD_EMPL", rtl::Variant(int32_t(rows - 1 - i)))) check += cod->AsInteger();
+  double locate = Seconds(t0);
+
   std::printf("client dataset fill: %d rows: append+post %.0f rows/s, bookmarks %.0f rows/s, "
-              "edit+post %.0f rows/s (check %ld)\n",
-              rows, rows / fill, marks.size() / marksTime, edited / edit, check);
+              "edit+post %.0f rows/s, locate %.0f rows/s (check %ld)\n",
+              rows, rows / fill, marks.size() / marksTime, edited / edit, located / locate, check);
   return 0;
 }

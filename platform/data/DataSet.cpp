@@ -63,6 +63,42 @@ int CompareStored(TFieldType type, const Variant& a, const Variant& b) {
   }
 }
 
+// Appends what identifies a value for an exact match of its kind, so that two
+// values CompareStored calls equal get the same text. False when there is no
+// such text (not a number: it compares equal to anything).
+bool AppendKey(std::string& out, int family, const Variant& v) {
+  if (rtl::VarIsClear(v)) {
+    out += 'N';
+    return true;
+  }
+  switch (family) {
+    case 1: case 5: case 6: {
+      std::string text = v.AsString();
+      auto n = static_cast<uint32_t>(text.size());
+      out += 'S';
+      out.append(reinterpret_cast<const char*>(&n), sizeof n);
+      out += text;
+      return true;
+    }
+    case 3:
+      out += v.AsBoolean() ? 'T' : 'F';
+      return true;
+    default: {
+      double d = v.AsDouble();
+      if (std::isnan(d)) return false;
+      if (d == 0) d = 0;  // -0 matches 0
+      out += 'D';
+      out.append(reinterpret_cast<const char*>(&d), sizeof d);
+      return true;
+    }
+  }
+}
+
+// Below this many rows a search reads them all rather than build an index.
+constexpr int kIndexFrom = 32;
+// Key indexes a dataset keeps at most (a few look-ups and a Locate or two).
+constexpr size_t kKeyIndexes = 4;
+
 }  // namespace
 
 bool SameValueKind(TFieldType a, TFieldType b) { return Family(a) != 0 && Family(a) == Family(b); }
@@ -783,6 +819,10 @@ int TDataSet::FindRow(const std::string& keyFields, const Variant& keyValues, TL
   }
   bool anyCalc = false;
   for (TField* f : keys) anyCalc = anyCalc || f->fieldNo_ < 0;
+  if (!anyCalc && options == 0 && ViewCount() >= kIndexFrom) {
+    int pos = FindIndexed(keys, values);
+    if (pos != -2) return pos;
+  }
   for (int i = 0, n = ViewCount(); i < n; ++i) {
     const TRecordData& row = rows_[RowAt(i)];
     if (!anyCalc) {
@@ -803,6 +843,76 @@ int TDataSet::FindRow(const std::string& keyFields, const Variant& keyValues, TL
     if (match) return i;
   }
   return -1;
+}
+
+struct TDataSet::KeyIndex {
+  std::vector<int> fieldNos;
+  std::vector<int> families;
+  bool usable = true;
+  std::unordered_map<std::string, size_t> first;  // key -> lowest visible row index
+
+  bool Key(const TRecordData& row, std::string& out) const {
+    for (size_t i = 0; i < fieldNos.size(); ++i)
+      if (!AppendKey(out, families[i], row.Values[static_cast<size_t>(fieldNos[i])])) return false;
+    return true;
+  }
+  void Add(const TRecordData& row, size_t r) {
+    std::string key;
+    try {
+      if (Key(row, key)) {
+        first.emplace(std::move(key), r);
+        return;
+      }
+    } catch (...) {
+    }
+    usable = false;
+    first.clear();
+  }
+};
+
+int TDataSet::FindIndexed(const std::vector<TField*>& keys, const std::vector<Variant>& values) {
+  std::vector<int> nos, families;
+  for (TField* f : keys) {
+    int family = Family(f->DataType());
+    if (family == 0) return -2;
+    nos.push_back(f->fieldNo_);
+    families.push_back(family);
+  }
+  KeyIndex* index = nullptr;
+  for (auto& k : keyIndexes_)
+    if (k->fieldNos == nos && k->families == families) index = k.get();
+  if (!index) {
+    // One search is cheaper by reading the rows; a second one on the same
+    // rows says more are coming.
+    if (std::find(scannedKeys_.begin(), scannedKeys_.end(), nos) == scannedKeys_.end()) {
+      if (scannedKeys_.size() >= kKeyIndexes) scannedKeys_.erase(scannedKeys_.begin());
+      scannedKeys_.push_back(nos);
+      return -2;
+    }
+    auto made = std::make_shared<KeyIndex>();
+    made->fieldNos = nos;
+    made->families = families;
+    made->first.reserve(static_cast<size_t>(ViewCount()));
+    for (int pos = 0, n = ViewCount(); pos < n && made->usable; ++pos) made->Add(rows_[RowAt(pos)], RowAt(pos));
+    if (keyIndexes_.size() >= kKeyIndexes) keyIndexes_.erase(keyIndexes_.begin());
+    keyIndexes_.push_back(made);
+    index = made.get();
+  }
+  if (!index->usable) return -2;
+  std::string want;
+  try {
+    for (size_t i = 0; i < values.size(); ++i)
+      if (!AppendKey(want, families[i], values[i])) return -2;
+  } catch (...) {
+    return -2;
+  }
+  auto it = index->first.find(want);
+  return it == index->first.end() ? -1 : ViewPosOfRow(it->second);
+}
+
+void TDataSet::ForgetKeyIndexes() {
+  keyIndexes_.clear();
+  scannedKeys_.clear();
 }
 
 bool TDataSet::Locate(const std::string& keyFields, const Variant& keyValues, TLocateOptions options) {
@@ -876,6 +986,7 @@ bool TDataSet::EvalFilter(const FilterNode& n, const TRecordData& row) const {
 }
 
 void TDataSet::RebuildView() {
+  ForgetKeyIndexes();
   view_.clear();
   viewAll_ = !(filtered_ && !rtl::Trim(filter_).empty());
   if (viewAll_) return;
@@ -920,20 +1031,32 @@ int TDataSet::RowIndexOfId(uint64_t id) const {
 void TDataSet::RowInserted(size_t r) {
   const TRecordData& row = rows_[r];
   // Rows after r moved up one: their entries go stale and are found again on demand.
-  if (r + 1 != rows_.size()) rowOfIdFresh_ = false;
+  bool last = r + 1 == rows_.size();
+  if (!last) {
+    rowOfIdFresh_ = false;
+    ForgetKeyIndexes();
+  }
   rowOfId_[row.Id] = r;
   for (auto& [fieldNo, next] : nextAutoInc_) {
     const Variant& x = row.Values[static_cast<size_t>(fieldNo)];
     if (!rtl::VarIsClear(x)) next = std::max(next, x.AsInteger() + 1);
   }
-  if (viewAll_) return;
-  const FilterNode& tree = FilterTree();
-  auto it = std::lower_bound(view_.begin(), view_.end(), static_cast<int>(r));
-  for (auto j = it; j != view_.end(); ++j) ++*j;
-  if (EvalFilter(tree, row)) view_.insert(it, static_cast<int>(r));
+  bool shown = viewAll_;
+  if (!viewAll_) {
+    const FilterNode& tree = FilterTree();
+    auto it = std::lower_bound(view_.begin(), view_.end(), static_cast<int>(r));
+    for (auto j = it; j != view_.end(); ++j) ++*j;
+    shown = EvalFilter(tree, row);
+    if (shown) view_.insert(it, static_cast<int>(r));
+  }
+  // A row that goes last is the last of its key as well.
+  if (last && shown)
+    for (auto& k : keyIndexes_)
+      if (k->usable) k->Add(row, r);
 }
 
 void TDataSet::RowChanged(size_t r, const TRecordData& before) {
+  ForgetKeyIndexes();
   const TRecordData& row = rows_[r];
   for (auto it = nextAutoInc_.begin(); it != nextAutoInc_.end();) {
     const Variant& was = before.Values[static_cast<size_t>(it->first)];
@@ -957,6 +1080,7 @@ void TDataSet::RowChanged(size_t r, const TRecordData& before) {
 }
 
 void TDataSet::RowDeleting(size_t r) {
+  ForgetKeyIndexes();
   const TRecordData& row = rows_[r];
   rowOfId_.erase(row.Id);
   if (r + 1 != rows_.size()) rowOfIdFresh_ = false;
@@ -972,6 +1096,7 @@ void TDataSet::RowDeleting(size_t r) {
 }
 
 void TDataSet::RowsChanged() {
+  ForgetKeyIndexes();
   rowOfIdFresh_ = false;
   nextAutoInc_.clear();
 }

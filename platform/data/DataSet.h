@@ -206,6 +206,7 @@ class TDataSet : public rtl::TComponent {
 
  private:
   friend class TField;
+  struct KeyIndex;  // the first visible row of each key
 
   void OpenCursor();
   void CloseCursor();
@@ -237,6 +238,9 @@ class TDataSet : public rtl::TComponent {
   void Moved(int pos);
   void DestroyDefaultFields();
   int FindRow(const std::string& keyFields, const Variant& keyValues, TLocateOptions options);
+  /// FindRow through a key index: -2 when no index can answer.
+  int FindIndexed(const std::vector<TField*>& keys, const std::vector<Variant>& values);
+  void ForgetKeyIndexes();
   bool MatchRow(const TRecordData& row, const std::vector<TField*>& keys,
                 const std::vector<Variant>& values, TLocateOptions options) const;
 
@@ -258,6 +262,10 @@ class TDataSet : public rtl::TComponent {
   mutable bool rowOfIdFresh_ = false;
   // Next auto-increment value by FieldNo, for the fields it is known for.
   std::unordered_map<int, int32_t> nextAutoInc_;
+  // Exact-match indexes for Locate and Lookup, built for keys searched twice
+  // with no change between, kept up by appends and dropped by other changes.
+  std::vector<std::shared_ptr<KeyIndex>> keyIndexes_;
+  std::vector<std::vector<int>> scannedKeys_;  // FieldNos of searches made without one
   int cur_ = -1;           // position in view_
   bool bof_ = true;
   bool eof_ = true;
