@@ -536,6 +536,7 @@ const char* const kSinPrograma =
 const char* const kPrefijoGrabarLog = "Error GrabarLog: ";
 const char* const kSinBanderas = "No se han iniciado las banderas del proceso";
 const char* const kNombreNoValido = "Nombre de tabla o columna no válido para el secuencial: ";
+const char* const kOrdenNoValido = "Lista de orden no válida: ";
 
 // Longest text that starts a log row, and the width of the client list's line.
 constexpr int kLargoLinea = 1024;
@@ -1389,6 +1390,43 @@ std::string MayusculasAscii(std::string s) {
   return s;
 }
 
+// An ORDER BY list that can stand in a statement's text: items separated by
+// commas, each a column (qualified or not) or a column number, with ASC or
+// DESC after it.
+bool EsListaDeOrden(const std::string& s) {
+  size_t p = 0;
+  while (true) {
+    size_t coma = s.find(',', p);
+    std::vector<std::string> palabras;
+    std::string palabra;
+    for (char c : s.substr(p, coma == std::string::npos ? std::string::npos : coma - p)) {
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+        if (!palabra.empty()) palabras.push_back(palabra);
+        palabra.clear();
+      } else {
+        palabra += c;
+      }
+    }
+    if (!palabra.empty()) palabras.push_back(palabra);
+    if (palabras.empty() || palabras.size() > 2) return false;
+    if (palabras.size() == 2 && !rtl::SameText(palabras[1], "ASC") && !rtl::SameText(palabras[1], "DESC")) return false;
+    const std::string& columna = palabras[0];
+    const bool numero = columna.find_first_not_of("0123456789") == std::string::npos;
+    if (!numero) {
+      size_t q = 0;
+      while (true) {
+        size_t punto = columna.find('.', q);
+        if (!EsNombreDeEsquema(columna.substr(q, punto == std::string::npos ? std::string::npos : punto - q)))
+          return false;
+        if (punto == std::string::npos) break;
+        q = punto + 1;
+      }
+    }
+    if (coma == std::string::npos) return true;
+    p = coma + 1;
+  }
+}
+
 }  // namespace
 
 std::string TDtmGnLibre::SentenciaWhere(pkg::YClientDataSet* pQry) {
@@ -1404,6 +1442,9 @@ std::string TDtmGnLibre::SentenciaWhere(pkg::YClientDataSet* pQry) {
 }
 
 void TDtmGnLibre::VerOrden(pkg::YQuery* pQuery, const std::string& pStFiltro) {
+  // The list goes into the statement's text: only columns and directions pass.
+  if (!rtl::Trim(pStFiltro).empty() && !EsListaDeOrden(pStFiltro))
+    throw rtl::EDatabaseError(kOrdenNoValido + pStFiltro);
   pQuery->Close();
   std::string texto;
   for (int i = 0; i < pQuery->SQL().Count(); ++i) texto += pQuery->SQL()[i] + rtl::sLineBreak;

@@ -207,6 +207,7 @@ class TDtmGnLibre : public rtl::TDataModule {
   /// The WHERE clause of the command text, up to GROUP BY or ORDER BY; "" without one.
   std::string SentenciaWhere(pkg::YClientDataSet* pQry);
   /// Replaces (or, with a blank pStFiltro, removes) the ORDER BY and runs the query again.
+  /// A list of anything but columns (or their numbers) with ASC or DESC is refused.
   void VerOrden(pkg::YQuery* pQuery, const std::string& pStFiltro);
 
   // --- dates and the commercial calendar -------------------------------------

@@ -145,6 +145,18 @@ TEST(SqlText, VerOrdenReplacesOrRemovesTheOrderingAndRunsAgain) {
   EXPECT_EQ(q.FieldByName("cod_pais")->AsInteger(), 0);
   EXPECT_THROW(m.VerOrden(&q, "no_existe"), rtl::EDatabaseError);
   EXPECT_FALSE(q.Active());
+
+  // The list stands in the statement's text: columns (or their numbers) and
+  // a direction each, nothing else; a refused list leaves the query as it was.
+  m.VerOrden(&q, "gn_paise.nom_pais desc ,  1");
+  EXPECT_EQ(q.FieldByName("nom_pais")->AsString(), "VENEZUELA");
+  const std::string before = q.SQL().Text();
+  for (const char* bad : {"nom_pais; DELETE FROM gn_paise", "nom_pais -- x", "(SELECT 1)", "nom_pais DESC DESC",
+                          "nom_pais,", "'a'", "nom pais"}) {
+    EXPECT_THROW(m.VerOrden(&q, bad), rtl::EDatabaseError) << bad;
+    EXPECT_TRUE(q.Active()) << bad;
+    EXPECT_EQ(q.SQL().Text(), before) << bad;
+  }
 }
 
 TEST(DatasetHelpers, BuscarDatasetLooksInTheApplicationsNamesake) {
