@@ -168,8 +168,9 @@ TEST_F(Dates, SumaAFechaComercSkipsThirtyFirsts) {
       {-5, D(2024, 3, 3), false, 'C', D(2024, 2, 27)},  // walks nothing
   };
   for (const auto& c : cases)
-    EXPECT_DOUBLE_EQ(L.SumaAFechaComerc(c.n, 'D', c.fecha, c.ajuste, c.cal), c.expected)
-        << c.n << " " << c.fecha << " " << c.cal;
+    for (char unidad : {'D', 'd'})  // the unit in either case, the calendar in capitals only
+      EXPECT_DOUBLE_EQ(L.SumaAFechaComerc(c.n, unidad, c.fecha, c.ajuste, c.cal), c.expected)
+          << c.n << unidad << " " << c.fecha << " " << c.cal;
 }
 
 TEST_F(Dates, PartsAndBoundsOfADate) {
