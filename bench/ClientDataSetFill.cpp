@@ -1,6 +1,7 @@
 // Fills a client dataset with N rows the way report preparation does (Append,
 // set the fields, Post), then takes and revisits a bookmark per row, edits
-// every tenth row and locates every seventh by its code:
+// every tenth row, locates every seventh by its code, inserts a tenth as many
+// rows at the first and deletes every row from the first:
 //   bench_cds_fill [rows]
 // Prints rows per second for each step; run it at two sizes and compare the
 // rates to see how the cost of a row grows with the rows already there.
@@ -71,8 +72,25 @@ int main(int argc, char** argv) {
     if (ds->Locate("COD_EMPL", rtl::Variant(int32_t(rows - 1 - i)))) check += cod->AsInteger();
   double locate = Seconds(t0);
 
+  t0 = std::chrono::steady_clock::now();
+  ds->First();
+  const int inserted = rows / 10;
+  for (int i = 0; i < inserted; ++i) {
+    ds->Insert();
+    cod->SetAsInteger(-i);
+    ds->Post();
+  }
+  double insert = Seconds(t0);
+
+  t0 = std::chrono::steady_clock::now();
+  const int all = ds->RecordCount();
+  for (ds->First(); !ds->IsEmpty();) ds->Delete();
+  double erase = Seconds(t0);
+
   std::printf("client dataset fill: %d rows: append+post %.0f rows/s, bookmarks %.0f rows/s, "
-              "edit+post %.0f rows/s, locate %.0f rows/s (check %ld)\n",
-              rows, rows / fill, marks.size() / marksTime, edited / edit, located / locate, check);
+              "edit+post %.0f rows/s, locate %.0f rows/s, insert at first %.0f rows/s, "
+              "delete from first %.0f rows/s (check %ld)\n",
+              rows, rows / fill, marks.size() / marksTime, edited / edit, located / locate,
+              inserted / insert, all / erase, check);
   return 0;
 }

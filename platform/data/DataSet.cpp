@@ -404,7 +404,7 @@ TRecordData TDataSet::NewRow() {
 }
 
 void TDataSet::ReplaceRows(std::vector<TRecordData> rows) {
-  rows_ = std::move(rows);
+  rows_.assign(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
   for (auto& r : rows_) {
     if (r.Id == 0) r.Id = nextId_++;
     r.Values.resize(static_cast<size_t>(rowWidth_), Variant::Null());

@@ -2,6 +2,7 @@
 // Datasets: rows seen through a cursor and a set of fields, with the events
 // that code hangs its behaviour on; data sources and links for the controls.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -178,13 +179,15 @@ class TDataSet : public rtl::TComponent {
   virtual void InternalAfterPost(const TRecordData& /*row*/, bool /*inserted*/) {}
   virtual void InternalBeforeDelete(const TRecordData& /*row*/) {}
 
+  /// A deque, so that rows come and go at either end without moving the rest.
+  using TRows = std::deque<TRecordData>;
   /// The rows, in order, for descendants that load or save them. The caller
   /// may change them, so the dataset forgets where each row and counter was.
-  std::vector<TRecordData>& Rows() {
+  TRows& Rows() {
     RowsChanged();
     return rows_;
   }
-  const std::vector<TRecordData>& Rows() const { return rows_; }
+  const TRows& Rows() const { return rows_; }
   /// A new row with Null values for every data field.
   TRecordData NewRow();
   /// Replaces the rows of an open dataset and goes to the first (no events).
@@ -253,7 +256,7 @@ class TDataSet : public rtl::TComponent {
   int rowWidth_ = 0;
   int calcWidth_ = 0;
 
-  std::vector<TRecordData> rows_;
+  TRows rows_;
   std::vector<int> view_;  // indexes into rows_ of the visible rows, when filtered
   bool viewAll_ = true;     // no filter: every row is visible, view_ unused
   // Row index by id. An entry is trusted only when the row there has that id;
