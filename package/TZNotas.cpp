@@ -26,12 +26,14 @@ void TZNotas::GrabarNotas(const std::string& texto) {
 }
 
 void TZNotas::Click() {
-  forms::TSpeedButton::Click();
   TNotasDialog dialog;
   dialog.Caption = "Notas - " + TituloForma;
   dialog.Texto = LeerNotas();
   const std::string before = dialog.Texto;
   if (forms::RunModal(dialog) == forms::mrOk && dialog.Texto != before) GrabarNotas(dialog.Texto);
+  // The form's handler comes last, so that what it reads (whether notes
+  // exist, to choose the glyph) already includes this click's changes.
+  forms::TSpeedButton::Click();
 }
 
 }  // namespace pkg

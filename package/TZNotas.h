@@ -51,7 +51,7 @@ class TZNotas : public forms::TSpeedButton {
   std::string LeerNotas();
   void GrabarNotas(const std::string& texto);
 
-  /// OnClick, then the notes window; confirmed changes are stored.
+  /// The notes window, confirmed changes stored, then OnClick.
   void Click() override;
 
  private:

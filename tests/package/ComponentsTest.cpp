@@ -124,8 +124,13 @@ TEST_F(ServerFixture, NotesAreKeptPerFormAndUserAndEditedThroughTheDialog) {
   notas->TituloForma = "Reporte cadena de encargos";
   EXPECT_FALSE(notas->ExistenNotas());
 
+  // The form's handler runs after the notes are stored and sees them.
+  bool seenInHandler = false;
+  notas->OnClick = [&](rtl::TObject*) { seenInHandler = notas->ExistenNotas(); };
   driver.Then([](forms::TDialog& d) { return d.Enter("revisar encargos") ? forms::mrOk : forms::mrCancel; });
   notas->Click();
+  EXPECT_TRUE(seenInHandler);
+  notas->OnClick = nullptr;
   EXPECT_TRUE(notas->ExistenNotas());
   EXPECT_EQ(notes["FrmNmTobrel/ADMIN"], "revisar encargos");
   notas->CodUsuario = "OTRO";
