@@ -149,7 +149,12 @@ class PgConnection : public IDriverConnection {
       throw EDbError("Cannot connect to the PostgreSQL database '" + params.Get("DATABASE") + "' on '" +
                      params.Get("SERVER", "localhost") + "': " + HideSecret(msg, params.Get("PASSWORD")));
     }
-    ExecuteDirect("SET DateStyle TO ISO, YMD; SET client_encoding TO 'UTF8'; SET client_min_messages TO warning");
+    // Literals are quoted by doubling quotes only (the selection button's
+    // values among them); a server whose default reads backslashes as escapes
+    // would let a value end its literal early.
+    ExecuteDirect(
+        "SET DateStyle TO ISO, YMD; SET client_encoding TO 'UTF8'; SET client_min_messages TO warning; "
+        "SET standard_conforming_strings TO on");
     // SCHEMA: the schemas searched for unqualified names, in order.
     std::string schema = params.Get("SCHEMA");
     if (!schema.empty()) {

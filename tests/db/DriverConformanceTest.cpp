@@ -1,6 +1,8 @@
 // One suite of driver tests, run against every driver of the build.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "tests/db/DbTestContext.h"
@@ -151,6 +153,28 @@ TEST_P(DriverTest, SuiteSqlIdiomsRunTheSame) {
       {int64_t{2}, "ana  "});
   EXPECT_EQ(del.RowsAffected, 1);
   EXPECT_THROW(conn->ExecutePositional("DELETE FROM T_LOG WHERE COD_EMPR = :A", {}), EDbError);
+}
+
+TEST_P(DriverTest, QuotedLiteralsKeepTheirBackslashesWhateverTheServersDefault) {
+  // As a server configured for backslash escapes would start every session.
+  struct ScopedEnv {
+    const char* name;
+    std::optional<std::string> saved;
+    ScopedEnv(const char* n, const char* value) : name(n) {
+      if (const char* v = std::getenv(n)) saved = v;
+      setenv(n, value, 1);
+    }
+    ~ScopedEnv() { saved ? setenv(name, saved->c_str(), 1) : unsetenv(name); }
+  };
+  std::unique_ptr<TDbConnection> other;
+  {
+    ScopedEnv env("PGOPTIONS", "-c standard_conforming_strings=off");
+    other = std::make_unique<TDbConnection>(ctx->DriverId, ctx->Params());
+  }
+  TDbResult r = other->Execute("SELECT 'x\\' AS A, 'x\\'' OR ''1''=''1' AS B");
+  ASSERT_EQ(r.Rows.size(), 1u);
+  EXPECT_EQ(r.Rows[0][0].AsText(), "x\\");
+  EXPECT_EQ(r.Rows[0][1].AsText(), "x\\' OR '1'='1");
 }
 
 TEST_P(DriverTest, ErrorsCarryTheDatabaseMessage) {
