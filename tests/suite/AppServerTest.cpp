@@ -188,6 +188,47 @@ TEST_P(AppServerTest, NothingRunsBeforeLogin) {
   EXPECT_THROW(conn_->AppServer().Call("NoSuchMethod", prog), EOleException);
 }
 
+TEST_P(AppServerTest, MalformedCallsAreRefusedAndLeaveTheSessionAsItWas) {
+  ASSERT_EQ(Login(sample::kUserQuery, "C"), 2);
+  AssignCompany(1);
+  const Variant empty = Variant::CreateArray(0, -1), nested = Variant::ArrayOf({Variant::ArrayOf({Variant(1)})});
+  const Variant text("x"), shortArr = Variant::ArrayOf({Variant("x"), Variant(int16_t{1})});
+  struct Case {
+    const char* method;
+    std::vector<Variant> args;
+  } cases[] = {
+      {"AsignaEmpresa", {}},           {"AsignaEmpresa", {empty}},
+      {"AsignaEmpresa", {nested}},     {"AsignaEmpresa", {Variant::ArrayOf({text})}},
+      {"ActualizarSalidas", {}},       {"EjecutarSQL", {}},
+      {"EjecutarSQL", {text, Variant(), Variant("")}},
+      {"EjecutarSQL", {shortArr, Variant(), Variant("")}},
+      {"EjecutarSQL", {Variant::ArrayOf({text, text, text, text, text}), Variant(), Variant("")}},
+      {"EjecutarSQL", {Variant::ArrayOf({nested, nested, nested, nested, nested}), Variant(), Variant("")}},
+      {"DiviPol", {}},                 {"DiviPol", {text, Variant(), Variant("")}},
+      {"DiviPol", {nested, Variant(), Variant("")}},
+      {"DiviPol", {Variant::ArrayOf({text, text}), Variant(), Variant("")}},
+      {"DiviPol", {Variant::ArrayOf({Variant(1), Variant(2), Variant(3), Variant(4), Variant(5)}), Variant(),
+                   Variant("")}},
+      {"Set_Appserver", {}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " with " + std::to_string(c.args.size()) + " arguments");
+    std::vector<Variant*> refs;
+    for (Variant& a : c.args) refs.push_back(&a);
+    // Refused either by the connection's error or by the method's failure status.
+    try {
+      const Variant status = conn_->AppServer().CallArgs(c.method, refs);
+      EXPECT_EQ(status.AsInteger(), 1);
+      EXPECT_FALSE(rtl::VarToStr(c.args.back()).empty());
+    } catch (const EOleError& e) {
+      EXPECT_FALSE(e.Message.empty());
+    }
+  }
+  auto t = Query("DtsPTemporal", "SELECT DISTINCT COD_EMPR FROM NM_ENCAR");
+  t->Open();
+  EXPECT_EQ(Column(*t, "COD_EMPR"), std::vector<std::string>{"1"});
+}
+
 TEST_P(AppServerTest, EveryProviderAnswersTheColumnsTheModuleReads) {
   ASSERT_EQ(Login(sample::kUserAudit, "A"), 2);
   AssignCompany(1);
