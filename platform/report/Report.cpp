@@ -278,7 +278,9 @@ bool TfrxPreviewForm::Export(TfrxCustomExportFilter* filter) {
   if (!filter) throw EReportError("no export filter given");
   if (!(report_.PreviewOptions.Buttons & pbExport)) throw EReportError("the preview has no export button");
   if (PageCount() == 0) return false;
-  if (filter->ShowDialog) {
+  // A filter set up to write a named file without asking still needs a name
+  // when the person exports from the preview.
+  if (filter->ShowDialog || filter->FileName.empty()) {
     forms::TSaveDialog dlg(nullptr);
     dlg.FileName = filter->FileName;
     dlg.DefaultExt = filter->DefaultExt();

@@ -100,6 +100,14 @@ bool CanUse(const forms::TControl* c) {
   return true;
 }
 
+// The control's place among its siblings: the higher, the nearer the front.
+int ZIndex(const forms::TControl* c) {
+  const forms::TWinControl* parent = c->Parent();
+  for (int i = 0; parent && i < parent->ControlCount(); ++i)
+    if (parent->Controls(i) == c) return i;
+  return -1;
+}
+
 // Fills one field of a modal form as a person types or picks it.
 bool Fill(rtl::TComponent* c, const std::string& value) {
   if (auto* e = dynamic_cast<forms::TCustomEdit*>(c)) {
@@ -589,14 +597,14 @@ void TMenuHost::Command(const std::string& verb, const std::vector<std::string>&
       button = words[1];
       fill = rtl::Trim(rest.substr(rest.find(words[1]) + words[1].size()));
     } else {
-      for (const char* name : {"DBQbe2", "DBQbe1"}) {
+      // The two buttons share a place: the person presses the one in front.
+      forms::TControl* front = nullptr;
+      for (const char* name : {"DBQbe1", "DBQbe2"}) {
         auto* c = dynamic_cast<forms::TControl*>(FindIn(form, name));
-        if (c && CanUse(c)) {
-          button = name;
-          break;
-        }
+        if (c && CanUse(c) && (!front || ZIndex(c) > ZIndex(front))) front = c;
       }
-      if (button.empty()) throw rtl::EComponentError("There is no selection button to press");
+      if (!front) throw rtl::EComponentError("There is no selection button to press");
+      button = front->Name();
     }
     driver_.Queue(fill.empty() ? "OK" : fill + " | OK");
     Click(button);
@@ -661,7 +669,13 @@ int TMenuHost::RunScript(std::istream& in) {
   if (!loadTried_) Load();
   Unload();
   if (loadFailed_) return 1;
-  if (failures_ || driver_.Mismatches()) return 2;
+  // Answers no dialog asked for mean the window did not do what the script expected.
+  if (const size_t unused = driver_.Pending())
+    out_ << "== " << unused << (unused == 1 ? " answer was" : " answers were") << " never asked for\n";
+  if (failures_ || driver_.Mismatches() || driver_.Pending()) {
+    out_ << "== Not everything in the script could be done\n";
+    return 2;
+  }
   return 0;
 }
 

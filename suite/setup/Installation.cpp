@@ -54,6 +54,10 @@ std::vector<std::string> LayDownInstallation() {
       throw rtl::EInOutError("Cannot move the sample database to " + file);
     done.push_back(std::string(kSuiteDatabase) + " -> " + file);
   }
+  if (const std::string work = rtl::MapPath(kNominaWork); !rtl::DirectoryExists(work)) {
+    if (!rtl::ForceDirectories(work)) throw rtl::EInOutError("Cannot create the folder " + work);
+    done.push_back(std::string(kNominaWork) + " -> " + work);
+  }
   return done;
 }
 

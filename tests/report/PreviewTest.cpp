@@ -104,13 +104,15 @@ TEST(Preview, AFailureInTheDriverLeavesNoWindowBehind) {
 
 // The export command asks for the file name when the filter shows its
 // dialog, and before replacing a file when it prompts; a cancel writes
-// nothing. Printing without a printer tells the user and keeps the window.
+// nothing; a filter that does not ask but has no file name asks all the same.
+// Printing without a printer tells the user and keeps the window.
 TEST(Preview, ExportAsksThroughTheDriverAndPrintingWithoutAPrinterIsReported) {
   forms::TScriptedDriver ui;
   TfrxReport r;
   r.LoadFromText(kLayout);
   zentest::TempDir dir;
-  TfrxPDFExport pdf;
+  TfrxPDFExport pdf, unnamed;
+  unnamed.ShowDialog = false;
   std::string target = dir.file("elegido");
   std::vector<bool> exported;
   setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
@@ -123,6 +125,7 @@ TEST(Preview, ExportAsksThroughTheDriverAndPrintingWithoutAPrinterIsReported) {
     pdf.ShowDialog = false;
     pdf.OverwritePrompt = true;
     exported.push_back(f.Export(&pdf));  // the file exists: the user says no
+    exported.push_back(f.Export(&unnamed));
     exported.push_back(f.Print());
     return forms::mrClose;
   });
@@ -132,14 +135,19 @@ TEST(Preview, ExportAsksThroughTheDriverAndPrintingWithoutAPrinterIsReported) {
     return forms::mrOk;
   });
   ui.ThenResult(forms::mrNo);
+  ui.Then([&](forms::TDialog& d) {
+    dynamic_cast<forms::TSaveDialog&>(d).FileName = target + "2.pdf";
+    return forms::mrOk;
+  });
   r.ShowReport();
-  EXPECT_EQ(exported, (std::vector<bool>{false, true, false, false}));
+  EXPECT_EQ(exported, (std::vector<bool>{false, true, false, true, false}));
+  EXPECT_TRUE(std::filesystem::exists(target + "2.pdf"));
   EXPECT_EQ(pdf.FileName, target + ".pdf");
   EXPECT_TRUE(std::filesystem::exists(target + ".pdf"));
   std::vector<std::string> kinds;
   for (auto& s : ui.History()) kinds.push_back(s.kind);
   EXPECT_EQ(kinds, (std::vector<std::string>{"ReportPreview", "SaveDialog", "SaveDialog", "MessageDlg",
-                                             "MessageDlg"}));
+                                             "SaveDialog", "MessageDlg"}));
   auto& error = ui.History().back().lines;
   EXPECT_NE(std::find(error.begin(), error.end(), "cannot print: there is no default printer"), error.end())
       << ui.Transcript();

@@ -14,7 +14,8 @@ namespace {
 TEST(Installation, LaysDownWhatIsMissingOnlyOnce) {
   zentest::TempDir dir;
   setenv("ZEN_ROOT", dir.str().c_str(), 1);
-  EXPECT_EQ(suite::LayDownInstallation().size(), 3u);
+  EXPECT_EQ(suite::LayDownInstallation().size(), 4u);
+  EXPECT_TRUE(rtl::DirectoryExists(rtl::MapPath(suite::kNominaWork)));
   // The programs find the pieces by their Windows paths, in any letter case.
   EXPECT_EQ(rtl::TIniFile("C:\\ZENVAR\\version\\Help.ini").ReadString("AYUDAS", "NM", ""),
             "c:\\Zenvar\\Ayuda\\ZNmTobrel.chm");

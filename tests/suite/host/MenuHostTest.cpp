@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "platform/forms/Forms.h"
 #include "platform/rtl/Exceptions.h"
@@ -114,6 +115,26 @@ TEST_F(MenuHost, WhatThePersonCannotDoIsSaidAndCounted) {
   // An answer that fits no button gets the default one, and is noted.
   EXPECT_HAS(out, "(the script's answer \"Maybe\" does not fit: no button Maybe)\n  -> Yes");
   EXPECT_EQ(out.find("clicked hidden"), std::string::npos);
+  EXPECT_HAS(out, "== Not everything in the script could be done");
+}
+
+// Without a button named, select presses the selection button in front; an
+// answer that no dialog asked for means the script went wrong.
+TEST_F(MenuHost, SelectPressesTheButtonInFrontAndUnusedAnswersFail) {
+  auto [rc, out] = Run(Fake(),
+                       "select COD = 1\n"
+                       "presentation Empleado\n"
+                       "select COD = 2\n"
+                       "select DBQbe1 COD = 3\n");
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_HAS(out, "pnlResultado: \"seleccion 1 COD = 1\"");
+  EXPECT_HAS(out, "pnlResultado: \"seleccion 2 COD = 2\"");
+  EXPECT_HAS(out, "pnlResultado: \"seleccion 1 COD = 3\"");
+  EXPECT_EQ(out.find("Not everything"), std::string::npos);
+
+  std::tie(rc, out) = Run(Fake(), "answer export pdf | Close\ncompany dos\n");
+  EXPECT_EQ(rc, 2);
+  EXPECT_HAS(out, "== 1 answer was never asked for\n== Not everything in the script could be done\n");
 }
 
 TEST_F(MenuHost, ErrorOfAHandlerIsShownByTheApplication) {

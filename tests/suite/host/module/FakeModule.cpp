@@ -66,11 +66,22 @@ uint32_t Load(const std::string (&a)[9]) {
   combo->OnChange = [combo, result](rtl::TObject*) {
     result->SetCaption("empresa " + combo->Items()[combo->ItemIndex()]);
   };
+  // Two selection buttons at one place, the first presentation's in front.
+  forms::TButton* qbe[2] = {};
+  for (int i : {1, 0}) {
+    qbe[i] = Add<forms::TButton>(i ? "DBQbe2" : "DBQbe1");
+    qbe[i]->OnClick = [result, i](rtl::TObject*) {
+      forms::TSaveDialog dialog(gForm);
+      result->SetCaption(dialog.Execute() ? "seleccion " + std::to_string(i + 1) + " " + dialog.FileName
+                                          : "sin seleccion");
+    };
+  }
   auto* group = Add<forms::TRadioGroup>("RadioGroup1");
   group->Items().Add("Cadena");
   group->Items().Add("Empleado");
-  group->OnClick = [group, result](rtl::TObject*) {
+  group->OnClick = [group, result, qbe](rtl::TObject*) {
     result->SetCaption("presentacion " + group->Items()[group->ItemIndex()]);
+    qbe[group->ItemIndex() == 1 ? 1 : 0]->BringToFront();
   };
   auto* ask = Add<forms::TButton>("BtnPregunta");
   ask->SetCaption("Preguntar");
