@@ -5,6 +5,7 @@
 // position, with the look-up names.
 #include <gtest/gtest.h>
 
+#include "package/TZYDBQbe.h"
 #include "package/YDCOMConnection.h"
 #include "platform/forms/Forms.h"
 #include "platform/rtl/SysUtils.h"
@@ -196,3 +197,28 @@ TEST_P(ChainQueriesServer, ChainWithoutAHeadRowLooksForEmployeeZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, ChainQueriesServer, ::testing::Values("SQLite", "PG"));
+
+TEST_P(ChainQueriesServer, SelectionButtonsCanSelectAndOrderOnEveryFieldTheyOffer) {
+  for (pkg::YClientDataSet* q : {dtm->QryNmCenca, dtm->QryNmEncar2}) {
+    SCOPED_TRACE(q->Name());
+    pkg::TZYDBQbe qbe(nullptr);
+    qbe.SetDataset(q);
+    qbe.Inicializar(true);
+    qbe.OnSetupParametros = [&] {
+      if (data::TParam* p = q->Params().FindParam("P_COD_EMPR")) p->SetAsSmallInt(sample::kCompanyMain);
+    };
+    qbe.Aplicar({}, {});
+    ASSERT_FALSE(q->IsEmpty());
+    std::vector<std::pair<std::string, std::string>> firstRow;
+    for (const pkg::TQbeCampo& c : qbe.CamposOfrecidos())
+      firstRow.push_back({c.Nombre, q->FieldByName(c.Nombre)->IsNull() ? "" : q->FieldByName(c.Nombre)->AsString()});
+    EXPECT_GT(firstRow.size(), 5u);
+    for (const auto& [name, value] : firstRow) {
+      SCOPED_TRACE(name + " = " + value);
+      EXPECT_NO_THROW(qbe.Aplicar({{name, pkg::TQbeOperador::NoEsNulo, ""}}, {{name, false}})) << q->CommandText();
+      if (value.empty()) continue;
+      EXPECT_NO_THROW(qbe.Aplicar({{name, pkg::TQbeOperador::Igual, value}}, {})) << q->CommandText();
+      EXPECT_FALSE(q->IsEmpty()) << q->CommandText();
+    }
+  }
+}
