@@ -5,14 +5,17 @@
 # computer, with the menu's hand-off token. Prints what the user sees.
 #   scripts/run-main.sh [USER [SCRIPT]]
 # USER is a sample user (CONSULTA by default; BLOQUEO is the blocked one);
-# SCRIPT a menu-host script (scripts/menu/main.txt by default).
+# SCRIPT a menu-host script (scripts/menu/main.txt by default; - for
+# standard input).
 # With ZEN_APPSERVER=COMPUTER:PORT the module takes its DCOM path to the
 # server program there instead (see scripts/run-network.sh).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 bin="$repo/build/bin"
 user=${1:-CONSULTA}
-script=$(realpath "${2:-$repo/scripts/menu/main.txt}")
+script=${2:-$repo/scripts/menu/main.txt}
+# "-" reads the script from standard input.
+[ "$script" = - ] || script=$(realpath "$script")
 # The scripts name the files they write from the repository's folder.
 cd "$repo"
 

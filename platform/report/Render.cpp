@@ -242,7 +242,8 @@ std::vector<std::string> CodePoints(const std::string& s) {
   return out;
 }
 
-// Splits a line into chunks of at most `width` characters at blanks.
+// Splits a line into chunks of at most `width` characters at blanks; a word
+// longer than the width stays whole on a row of its own.
 std::vector<std::vector<std::string>> WrapCells(const std::vector<std::string>& line, size_t width) {
   std::vector<std::vector<std::string>> rows;
   size_t i = 0;
@@ -251,7 +252,11 @@ std::vector<std::vector<std::string>> WrapCells(const std::vector<std::string>& 
     if (end < line.size()) {
       size_t cut = end;
       while (cut > i && line[cut] != " ") --cut;
-      if (cut > i) end = cut;
+      if (cut > i) {
+        end = cut;
+      } else {
+        while (end < line.size() && line[end] != " ") ++end;
+      }
     }
     rows.emplace_back(line.begin() + i, line.begin() + end);
     i = end;
@@ -267,6 +272,14 @@ std::vector<std::string> RenderPageText(const TfrxPreparedPages& pages, int page
                                         double cellWidth, double cellHeight) {
   const TfrxPreparedPage& page = pages.Page(pageIndex);
   std::vector<std::vector<std::string>> grid;
+  // The cells are wider than most of a page's letters, so a text may need
+  // more cells than its box has; what is left over is written after every
+  // box, where it runs into blank cells only.
+  struct Overflow {
+    size_t row, col;
+    std::vector<std::string> rest;
+  };
+  std::vector<Overflow> overflows;
   for (const auto& item : page.Items) {
     auto* t = std::get_if<TfrxTextItem>(&item);
     if (!t || t->Text.empty()) continue;
@@ -281,31 +294,48 @@ std::vector<std::string> RenderPageText(const TfrxPreparedPages& pages, int page
       size_t nl = text.find('\n', start);
       std::string ln = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
       if (!ln.empty() && ln.back() == '\r') ln.pop_back();
-      auto cps = CodePoints(ln);
-      if (t->WordWrap) {
-        for (auto& r : WrapCells(cps, cells)) lines.push_back(std::move(r));
-      } else {
-        lines.push_back(std::move(cps));
-      }
+      lines.push_back(CodePoints(ln));
       if (nl == std::string::npos) break;
       start = nl + 1;
+    }
+    // Wrapping that would push words out of the box's rows is left undone:
+    // a line running on is easier to read than a line that lost its end.
+    if (t->WordWrap) {
+      std::vector<std::vector<std::string>> wrapped;
+      for (const auto& ln : lines)
+        for (auto& r : WrapCells(ln, cells)) wrapped.push_back(std::move(r));
+      if (wrapped.size() <= maxRows || lines.size() > maxRows) lines = std::move(wrapped);
     }
     size_t first = static_cast<size_t>(std::max(0, t->FirstLine));
     size_t count = t->LineCount < 0 ? lines.size() : static_cast<size_t>(t->LineCount);
     size_t shown = 0;
     for (size_t li = first; li < lines.size() && shown < count && shown < maxRows; ++li, ++shown) {
       auto& ln = lines[li];
-      if (ln.size() > cells) ln.resize(cells);
+      size_t r = static_cast<size_t>(row) + shown;
+      if (ln.size() > cells) {
+        overflows.push_back({r, static_cast<size_t>(std::max(0, col)) + cells,
+                             std::vector<std::string>(ln.begin() + static_cast<long>(cells), ln.end())});
+        ln.resize(cells);
+      }
       size_t pad = 0;
       if (t->HAlign == TfrxHAlign::haRight) pad = cells - ln.size();
       else if (t->HAlign == TfrxHAlign::haCenter) pad = (cells - ln.size()) / 2;
-      size_t r = static_cast<size_t>(row) + shown;
       if (grid.size() <= r) grid.resize(r + 1);
       auto& g = grid[r];
       size_t c0 = static_cast<size_t>(std::max(0, col)) + pad;
       if (g.size() < c0 + ln.size()) g.resize(c0 + ln.size(), " ");
       for (size_t k = 0; k < ln.size(); ++k) g[c0 + k] = ln[k];
     }
+  }
+  // A rest is written whole, with a blank after it, or not at all.
+  for (const Overflow& o : overflows) {
+    auto& g = grid[o.row];
+    bool free = true;
+    for (size_t k = o.col; k < o.col + o.rest.size() + 1 && k < g.size() && free; ++k)
+      free = g[k].empty() || g[k] == " ";
+    if (!free) continue;
+    if (g.size() < o.col + o.rest.size()) g.resize(o.col + o.rest.size(), " ");
+    for (size_t k = 0; k < o.rest.size(); ++k) g[o.col + k] = o.rest[k];
   }
   std::vector<std::string> out;
   for (auto& g : grid) {

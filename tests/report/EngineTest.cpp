@@ -296,6 +296,24 @@ TEST(Engine, DisplayFormatsAndDefaultTexts) {
   }
 }
 
+// In the page's text a box narrower than its text does not lose the text's
+// end: it runs on into blank cells, or is cut where its neighbour begins; a
+// wrap that would need more rows than the box has is not done.
+TEST(Engine, PageTextKeepsTheEndsOfTextsWiderThanTheirBoxes) {
+  TfrxReport r;
+  r.LoadFromText(Page(R"(<masterdata name="M" height="24" rowcount="1">
+      <memo name="Fecha" left="0" top="0" width="60" height="12">Fecha: 01/01/2027</memo>
+      <memo name="Corto" left="0" top="12" width="36" height="12" wordwrap="false">23/12/2022</memo>
+      <memo name="Vecino" left="36" top="12" width="60" height="12">X</memo>
+      <memo name="Dos" left="120" top="0" width="36" height="24">IDENTIFICACIÓN DEL</memo>
+    </masterdata>)"));
+  ASSERT_TRUE(r.PrepareReport());
+  auto lines = RenderPageText(r.PreparedPages(), 0);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[2], "Fecha: 01/01/2027   IDENTIFICACIÓN");
+  EXPECT_EQ(lines[3], "23/12/X             DEL");
+}
+
 // The value handler gets every variable a text names, spelt as written; a
 // variable it leaves alone prints its stored value.
 TEST(Engine, ValueHandlerAskedWithTheExactName) {
