@@ -408,6 +408,12 @@ std::vector<std::pair<std::string, std::string>> TMenuHost::State() const {
   forms::TCustomForm* form = Form();
   if (!form) return state;
   if (!forms::Application()->Title.empty()) state.emplace_back("Title", forms::Application()->Title);
+  // What the menu's resizes leave: the window's size and the largest it may grow to.
+  if (const forms::TSizeConstraints& c = form->Constraints(); c.MaxHeight || c.MaxWidth)
+    state.emplace_back("Size", std::to_string(form->Height()) + " high, " + std::to_string(form->Width()) +
+                                   " wide; at most " +
+                                   (c.MaxHeight ? std::to_string(c.MaxHeight) + " high" : "any height") + ", " +
+                                   (c.MaxWidth ? std::to_string(c.MaxWidth) + " wide" : "any width"));
   std::vector<const rtl::TComponent*> all;
   auto collect = [&](auto&& self, const rtl::TComponent* owner) -> void {
     for (int i = 0; i < owner->ComponentCount(); ++i) {

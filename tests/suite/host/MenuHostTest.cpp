@@ -76,6 +76,7 @@ TEST_F(MenuHost, ScriptPlaysThePersonAndPrintsWhatChanges) {
   EXPECT_HAS(out, "pnlResultado: \"cancelado\"");
   EXPECT_HAS(out, "pnlResultado: \"tecla 13\"");
   EXPECT_HAS(out, "pnlTamano: \"600x800\"");
+  EXPECT_HAS(out, "; at most 582 high, any width\n");
   EXPECT_HAS(out, "pnlTamano: \"500\"");
   EXPECT_HAS(out, "== Module unloaded");
   // Nothing runs after the unload.

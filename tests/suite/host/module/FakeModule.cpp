@@ -142,7 +142,9 @@ void ZOpUnLoadDll() {
 }
 
 void CambiarTamano(int32_t alto, int32_t ancho) {
-  if (gForm) Panel("pnlTamano")->SetCaption(std::to_string(alto) + "x" + std::to_string(ancho));
+  if (!gForm) return;
+  Panel("pnlTamano")->SetCaption(std::to_string(alto) + "x" + std::to_string(ancho));
+  gForm->SetMaxHeight(alto - 18);
 }
 
 void CambiarAltura(int32_t alto) {
