@@ -72,10 +72,14 @@ std::string ResultName(forms::TDialog& dialog, int result) {
 }
 
 int CommonResult(const std::string& word) {
+  // The suite's own dialogs draw their buttons in Spanish.
   for (auto [name, result] : {std::pair{"OK", forms::mrOk}, {"Save", forms::mrOk},
                               {"Open", forms::mrOk}, {"Cancel", forms::mrCancel},
                               {"Yes", forms::mrYes}, {"No", forms::mrNo},
-                              {"Close", forms::mrClose}})
+                              {"Close", forms::mrClose}, {"Aceptar", forms::mrOk},
+                              {"Guardar", forms::mrOk}, {"Abrir", forms::mrOk},
+                              {"Cancelar", forms::mrCancel}, {"Sí", forms::mrYes},
+                              {"Si", forms::mrYes}, {"Cerrar", forms::mrClose}})
     if (rtl::SameText(word, name)) return result;
   return -1;
 }

@@ -126,8 +126,11 @@ TEST_F(MenuHost, SelectPressesTheButtonInFrontAndUnusedAnswersFail) {
                        "select COD = 1\n"
                        "presentation Empleado\n"
                        "select COD = 2\n"
-                       "select DBQbe1 COD = 3\n");
+                       "select DBQbe1 COD = 3\n"
+                       "answer Cancelar\n"
+                       "click DBQbe1\n");
   EXPECT_EQ(rc, 0) << out;
+  EXPECT_HAS(out, "pnlResultado: \"sin seleccion\"");
   EXPECT_HAS(out, "pnlResultado: \"seleccion 1 COD = 1\"");
   EXPECT_HAS(out, "pnlResultado: \"seleccion 2 COD = 2\"");
   EXPECT_HAS(out, "pnlResultado: \"seleccion 1 COD = 3\"");
