@@ -12,6 +12,10 @@
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 bin="$repo/build/bin"
+if [ ! -x "$bin/menuhost" ]; then
+  echo "$(basename "$0"): nothing is built yet; run ./run.sh first" >&2
+  exit 69
+fi
 user=${1:-CONSULTA}
 script=${2:-$repo/scripts/menu/main.txt}
 # "-" reads the script from standard input.

@@ -8,6 +8,10 @@
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 bin="$repo/build/bin"
+if [ ! -x "$bin/menuhost" ]; then
+  echo "$(basename "$0"): nothing is built yet; run ./run.sh first" >&2
+  exit 69
+fi
 
 export ZEN_ROOT=${ZEN_ROOT:-$repo/build/zenvar}
 "$bin/zensetup" >/dev/null
