@@ -16,10 +16,12 @@
 
 namespace {
 
-int Usage() {
-  std::cerr << "usage: menuhost [--settings FILE] [--module NAME] [--script FILE|-] "
-               "[--no-token] [--wide] [--server-db FILE] [--server-port N] [ARG1 ... ARG9]\n";
-  return 64;
+// Asked for, the usage goes to standard output and is no failure.
+int Usage(bool asked = false) {
+  (asked ? std::cout : std::cerr)
+      << "usage: menuhost [--settings FILE] [--module NAME] [--script FILE|-] "
+         "[--no-token] [--wide] [--server-db FILE] [--server-port N] [ARG1 ... ARG9]\n";
+  return asked ? 0 : 64;
 }
 
 }  // namespace
@@ -50,7 +52,7 @@ int main(int argc, char** argv) {
       } else if (a == "--wide") {
         settings.wide = true;
       } else if (a == "--help" || a == "-h") {
-        return Usage();
+        return Usage(true);
       } else if (a.starts_with("--")) {
         std::cerr << "menuhost: unknown option " << a << "\n";
         return Usage();
