@@ -2,7 +2,8 @@
 // set the fields, Post), then takes and revisits a bookmark per row, edits
 // every tenth row, locates every seventh by its code, inserts a tenth as many
 // rows at the first and deletes every row from the first:
-//   bench_cds_fill [rows]
+//   bench_cds_fill [rows] [filtered]
+// With "filtered", a filter that every row passes is on throughout.
 // Prints rows per second for each step; run it at two sizes and compare the
 // rates to see how the cost of a row grows with the rows already there.
 #include <chrono>
@@ -22,12 +23,15 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 
 int main(int argc, char** argv) {
   const int rows = argc > 1 ? std::stoi(argv[1]) : 100000;
+  const bool filtered = argc > 2 && std::string(argv[2]) == "filtered";
   rtl::TComponent owner;
   auto* ds = owner.Create<TClientDataSet>("CdsFill");
   ds->FieldDefs().Add("COD_EMPL", ftInteger);
   ds->FieldDefs().Add("NOMBRE", ftString, 60);
   ds->FieldDefs().Add("SUELDO", ftFloat);
   ds->CreateDataSet();
+  ds->SetFilter("COD_EMPL > -1000000000");
+  ds->SetFiltered(filtered);
   TField* cod = ds->FieldByName("COD_EMPL");
   TField* nom = ds->FieldByName("NOMBRE");
   TField* sue = ds->FieldByName("SUELDO");
@@ -87,10 +91,10 @@ int main(int argc, char** argv) {
   for (ds->First(); !ds->IsEmpty();) ds->Delete();
   double erase = Seconds(t0);
 
-  std::printf("client dataset fill: %d rows: append+post %.0f rows/s, bookmarks %.0f rows/s, "
+  std::printf("client dataset fill: %d rows%s: append+post %.0f rows/s, bookmarks %.0f rows/s, "
               "edit+post %.0f rows/s, locate %.0f rows/s, insert at first %.0f rows/s, "
               "delete from first %.0f rows/s (check %ld)\n",
-              rows, rows / fill, marks.size() / marksTime, edited / edit, located / locate,
+              rows, filtered ? " (filtered)" : "", rows / fill, marks.size() / marksTime, edited / edit, located / locate,
               inserted / insert, all / erase, check);
   return 0;
 }

@@ -339,6 +339,7 @@ void TDataSet::CloseCursor() {
   InternalClose();
   rows_.clear();
   view_.clear();
+  viewBias_ = 0;
   viewAll_ = true;
   RowsChanged();
   cur_ = -1;
@@ -988,13 +989,26 @@ bool TDataSet::EvalFilter(const FilterNode& n, const TRecordData& row) const {
 void TDataSet::RebuildView() {
   ForgetKeyIndexes();
   view_.clear();
+  viewBias_ = 0;
   viewAll_ = !(filtered_ && !rtl::Trim(filter_).empty());
   if (viewAll_) return;
   // An expression that does not parse leaves no row visible.
   const FilterNode& tree = FilterTree();
-  view_.reserve(rows_.size());
   for (size_t i = 0; i < rows_.size(); ++i)
-    if (EvalFilter(tree, rows_[i])) view_.push_back(static_cast<int>(i));
+    if (EvalFilter(tree, rows_[i])) view_.push_back(static_cast<int64_t>(i));
+}
+
+std::deque<int64_t>::iterator TDataSet::ViewLowerBound(size_t r) {
+  return std::lower_bound(view_.begin(), view_.end(), static_cast<int64_t>(r) - viewBias_);
+}
+
+void TDataSet::ShiftView(std::deque<int64_t>::iterator at, int delta) {
+  if (view_.end() - at <= at - view_.begin()) {
+    for (auto j = at; j != view_.end(); ++j) *j += delta;
+  } else {
+    viewBias_ += delta;
+    for (auto j = view_.begin(); j != at; ++j) *j -= delta;
+  }
 }
 
 const TDataSet::FilterNode& TDataSet::FilterTree() {
@@ -1004,8 +1018,9 @@ const TDataSet::FilterNode& TDataSet::FilterTree() {
 
 int TDataSet::ViewPosOfRow(size_t r) const {
   if (viewAll_) return r < rows_.size() ? static_cast<int>(r) : -1;
-  auto it = std::lower_bound(view_.begin(), view_.end(), static_cast<int>(r));
-  return it != view_.end() && *it == static_cast<int>(r) ? static_cast<int>(it - view_.begin()) : -1;
+  int64_t entry = static_cast<int64_t>(r) - viewBias_;
+  auto it = std::lower_bound(view_.begin(), view_.end(), entry);
+  return it != view_.end() && *it == entry ? static_cast<int>(it - view_.begin()) : -1;
 }
 
 int TDataSet::ViewIndexOfId(uint64_t id) const {
@@ -1044,10 +1059,10 @@ void TDataSet::RowInserted(size_t r) {
   bool shown = viewAll_;
   if (!viewAll_) {
     const FilterNode& tree = FilterTree();
-    auto it = std::lower_bound(view_.begin(), view_.end(), static_cast<int>(r));
-    for (auto j = it; j != view_.end(); ++j) ++*j;
+    auto it = ViewLowerBound(r);
+    ShiftView(it, 1);
     shown = EvalFilter(tree, row);
-    if (shown) view_.insert(it, static_cast<int>(r));
+    if (shown) view_.insert(it, static_cast<int64_t>(r) - viewBias_);
   }
   // A row that goes last is the last of its key as well.
   if (last && shown)
@@ -1073,10 +1088,11 @@ void TDataSet::RowChanged(size_t r, const TRecordData& before) {
   }
   if (viewAll_) return;
   bool pass = EvalFilter(FilterTree(), row);
-  auto it = std::lower_bound(view_.begin(), view_.end(), static_cast<int>(r));
-  bool shown = it != view_.end() && *it == static_cast<int>(r);
+  int64_t entry = static_cast<int64_t>(r) - viewBias_;
+  auto it = ViewLowerBound(r);
+  bool shown = it != view_.end() && *it == entry;
   if (shown && !pass) view_.erase(it);
-  else if (!shown && pass) view_.insert(it, static_cast<int>(r));
+  else if (!shown && pass) view_.insert(it, entry);
 }
 
 void TDataSet::RowDeleting(size_t r) {
@@ -1090,9 +1106,9 @@ void TDataSet::RowDeleting(size_t r) {
     else ++it;
   }
   if (viewAll_) return;
-  auto it = std::lower_bound(view_.begin(), view_.end(), static_cast<int>(r));
-  auto after = it != view_.end() && *it == static_cast<int>(r) ? view_.erase(it) : it;
-  for (; after != view_.end(); ++after) --*after;
+  auto it = ViewLowerBound(r);
+  if (it != view_.end() && *it == static_cast<int64_t>(r) - viewBias_) it = view_.erase(it);
+  ShiftView(it, -1);
 }
 
 void TDataSet::RowsChanged() {

@@ -227,7 +227,13 @@ class TDataSet : public rtl::TComponent {
   int RowIndexOfId(uint64_t id) const;
   /// Visible rows, and the row index behind a visible position.
   int ViewCount() const { return viewAll_ ? static_cast<int>(rows_.size()) : static_cast<int>(view_.size()); }
-  size_t RowAt(int pos) const { return viewAll_ ? static_cast<size_t>(pos) : static_cast<size_t>(view_[static_cast<size_t>(pos)]); }
+  size_t RowAt(int pos) const {
+    return viewAll_ ? static_cast<size_t>(pos) : static_cast<size_t>(view_[static_cast<size_t>(pos)] + viewBias_);
+  }
+  /// The first entry of view_ for row `r` or a later one.
+  std::deque<int64_t>::iterator ViewLowerBound(size_t r);
+  /// Moves the rows of the entries from `at` on by `delta`.
+  void ShiftView(std::deque<int64_t>::iterator at, int delta);
   /// Position among the visible rows of row `r`, -1 when filtered out.
   int ViewPosOfRow(size_t r) const;
   /// Keeps the view, the id index and the counters in step with one change
@@ -257,7 +263,10 @@ class TDataSet : public rtl::TComponent {
   int calcWidth_ = 0;
 
   TRows rows_;
-  std::vector<int> view_;  // indexes into rows_ of the visible rows, when filtered
+  // The visible rows when filtered: entry + viewBias_ is the index into rows_.
+  // The bias lets a shift move whichever side of the change is shorter.
+  std::deque<int64_t> view_;
+  int64_t viewBias_ = 0;
   bool viewAll_ = true;     // no filter: every row is visible, view_ unused
   // Row index by id. An entry is trusted only when the row there has that id;
   // when fresh, every row has its entry and a miss means the row is gone.
