@@ -6,7 +6,5 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --parallel "$(nproc)"
-if [ -x scripts/run-main.sh ]; then
-  exec scripts/run-main.sh "$@"
-fi
-echo "Built the runtime. The menu host and the report window are not built yet, so there is nothing to run."
+# Arguments go on to scripts/run-main.sh: a sample user, then a script.
+exec scripts/run-main.sh "$@"

@@ -9,6 +9,8 @@
 #include <random>
 #include <sstream>
 
+#include "platform/data/DataSet.h"
+#include "platform/forms/DBGrids.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Graphics.h"
@@ -454,6 +456,11 @@ std::vector<std::pair<std::string, std::string>> TMenuHost::State() const {
         items += std::string(i ? " " : "") + (i == rg->ItemIndex() ? "(o) " : "( ) ") +
                  rg->Items()[i];
       state.emplace_back(c->Name(), items);
+    } else if (auto* grid = dynamic_cast<const forms::TCustomDBGrid*>(c)) {
+      if (!grid->Visible()) continue;
+      const data::TDataSet* ds = grid->DataSource() ? grid->DataSource()->DataSet() : nullptr;
+      const int rows = ds && ds->Active() ? ds->RecordCount() : -1;
+      state.emplace_back(c->Name(), rows < 0 ? "closed" : std::to_string(rows) + (rows == 1 ? " row" : " rows"));
     } else if (auto* mm = dynamic_cast<const forms::TMainMenu*>(c)) {
       std::string items;
       for (int i = 0; i < mm->Items()->Count(); ++i) {

@@ -334,6 +334,23 @@ TEST_F(MenuWithModule, ChainReportOfOneEmployeeExportsToAPdfFile) {
   EXPECT_EQ(head, "%PDF-");
 }
 
+// The employee presentation on a fresh installation: the report is shown and
+// its export asks for the file name, as the chain report's does.
+TEST_F(MenuWithModule, EmployeeReportOfASelectionExportsToAPdfFile) {
+  const std::string pdf = dir.file("empleado.pdf");
+  const std::string out = Run(suite::sample::kUserQuery,
+                              "presentation Empleado\nselect COD_EMPL = 1000002\nanswer export pdf | Close\nanswer " +
+                                  pdf + " | OK\nclick BitBtnPrelimin\nunload\n");
+  EXPECT_HAS(out, "DBGFrm2: 1 row\n");
+  EXPECT_HAS(out, "Reporte Empleado");
+  EXPECT_HAS(out, "TOTAL DE ENCARGOS 1");
+  EXPECT_HAS(out, "[SaveDialog] Save As");
+  std::ifstream f(pdf, std::ios::binary);
+  std::string head(5, '\0');
+  ASSERT_TRUE(f.read(head.data(), 5)) << out;
+  EXPECT_EQ(head, "%PDF-");
+}
+
 // The suite's application server as its own program on this computer, on a
 // loopback port it chooses, over the installation's sample database.
 class AppServerProgram {
