@@ -52,6 +52,8 @@ Base=c:\Zenvar\Datos\ZenvarSuite.db'
 fi
 
 # The menu's settings hold the login values: readable by their user only.
+# (Only they: the reports the menu exports keep the usual permissions.)
+old_umask=$(umask)
 umask 077
 settings="$ZEN_ROOT/menu/$user.ini"
 mkdir -p "$(dirname "$settings")"
@@ -72,6 +74,7 @@ $servidor
 8=
 9=Menú ZENVAR;$(date '+%d/%m/%Y %H:%M:%S')
 INI
+umask "$old_umask"
 
 # A report the script exported, so that it can be opened afterwards.
 pdf="$repo/build/Cadena de encargos.pdf"
