@@ -414,6 +414,9 @@ std::vector<std::pair<std::string, std::string>> TMenuHost::State() const {
   forms::TCustomForm* form = Form();
   if (!form) return state;
   if (!forms::Application()->Title.empty()) state.emplace_back("Title", forms::Application()->Title);
+  // Where the keys go: what Tab moves.
+  if (const forms::TWinControl* focus = form->ActiveControl(); focus && !focus->Name().empty())
+    state.emplace_back("Focus", focus->Name());
   // What the menu's resizes leave: the window's size and the largest it may grow to.
   if (const forms::TSizeConstraints& c = form->Constraints(); c.MaxHeight || c.MaxWidth)
     state.emplace_back("Size", std::to_string(form->Height()) + " high, " + std::to_string(form->Width()) +

@@ -55,6 +55,7 @@ TEST_F(MenuHost, ScriptPlaysThePersonAndPrintsWhatChanges) {
                        "answer Cancel\n"
                        "click BtnGuardar\n"
                        "key Enter\n"
+                       "key Tab\n"
                        "resize 600 800\n"
                        "resize 500\n"
                        "unload\n"
@@ -75,6 +76,8 @@ TEST_F(MenuHost, ScriptPlaysThePersonAndPrintsWhatChanges) {
   EXPECT_HAS(out, "pnlResultado: \"guardar /tmp/informe.pdf\"");
   EXPECT_HAS(out, "pnlResultado: \"cancelado\"");
   EXPECT_HAS(out, "pnlResultado: \"tecla 13\"");
+  // Tab moves the focus to the next control, and the host says where it went.
+  EXPECT_HAS(out, "> key Tab\n-- changed:\n  Focus: cmbEmpresa\n");
   EXPECT_HAS(out, "pnlTamano: \"600x800\"");
   EXPECT_HAS(out, "; at most 582 high, any width\n");
   EXPECT_HAS(out, "pnlTamano: \"500\"");
