@@ -203,6 +203,9 @@ class TDataSet : public rtl::TComponent {
   const std::vector<TField*>& DefFields() const { return defFields_; }
   /// Rebuilds the visible rows and puts the cursor on the first.
   void Resync();
+  /// Index in Rows() of the row with this id, -1 when it is gone; through
+  /// the id index, so that descendants keeping state per row need no scan.
+  int RowIndexOfId(uint64_t id) const;
 
  public:
   struct FilterNode;  // a parsed filter expression (internal)
@@ -224,7 +227,6 @@ class TDataSet : public rtl::TComponent {
   const FilterNode& FilterTree();
   bool EvalFilter(const FilterNode& n, const TRecordData& row) const;
   int ViewIndexOfId(uint64_t id) const;
-  int RowIndexOfId(uint64_t id) const;
   /// Visible rows, and the row index behind a visible position.
   int ViewCount() const { return viewAll_ ? static_cast<int>(rows_.size()) : static_cast<int>(view_.size()); }
   size_t RowAt(int pos) const {

@@ -188,50 +188,63 @@ void TADQuery::InternalOpen() {
     rows.push_back(std::move(r));
   }
   ReplaceRows(std::move(rows));
-  log_.clear();
+  ClearLog();
   original_.clear();
   for (const auto& r : Rows()) original_[r.Id] = r.Values;
 }
 
 void TADQuery::InternalClose() {
-  log_.clear();
+  ClearLog();
   original_.clear();
   updateErrors_.clear();
 }
 
 // --- the change log -------------------------------------------------------------------
 
+// Bulk appends and edits of a cached query (an error log of many thousand
+// rows) must not cost a pass over the log or the rows for each row.
+
 TADQuery::Change* TADQuery::FindChange(uint64_t row) {
-  for (Change& c : log_)
-    if (c.Row == row && !c.Applied) return &c;
-  return nullptr;
+  auto it = pending_.find(row);
+  return it == pending_.end() ? nullptr : &*it->second;
+}
+
+void TADQuery::AddChange(Change c) {
+  const uint64_t row = c.Row;
+  log_.push_back(std::move(c));
+  pending_[row] = std::prev(log_.end());
+}
+
+void TADQuery::ClearLog() {
+  log_.clear();
+  pending_.clear();
 }
 
 const data::TRecordData* TADQuery::RowById(uint64_t id) const {
-  for (const auto& r : Rows())
-    if (r.Id == id) return &r;
-  return nullptr;
+  int r = RowIndexOfId(id);
+  return r < 0 ? nullptr : &Rows()[static_cast<size_t>(r)];
 }
 
 void TADQuery::InternalAfterPost(const data::TRecordData& row, bool inserted) {
   if (inserted) {
-    log_.push_back({Kind::Insert, row.Id, {}});
+    AddChange({Kind::Insert, row.Id, {}});
   } else if (!FindChange(row.Id)) {
-    log_.push_back({Kind::Modify, row.Id, original_[row.Id]});
+    AddChange({Kind::Modify, row.Id, original_[row.Id]});
   }
 }
 
 void TADQuery::InternalBeforeDelete(const data::TRecordData& row) {
-  if (Change* c = FindChange(row.Id)) {
-    if (c->What == Kind::Insert) {
+  if (auto it = pending_.find(row.Id); it != pending_.end()) {
+    if (it->second->What == Kind::Insert) {
       // Never sent: the insert and the delete cancel out.
-      log_.erase(log_.begin() + (c - log_.data()));
+      log_.erase(it->second);
+      pending_.erase(it);
       return;
     }
-    c->What = Kind::Delete;
+    it->second->What = Kind::Delete;
     return;
   }
-  log_.push_back({Kind::Delete, row.Id, original_[row.Id]});
+  AddChange({Kind::Delete, row.Id, original_[row.Id]});
 }
 
 std::string TADQuery::TableName() const {
@@ -254,7 +267,7 @@ std::string TADQuery::TableName() const {
 
 void TADQuery::ApplyOne(Change& c, int64_t& newId) {
   const std::string table = TableName();
-  const data::TRecordData* row = RowById(c.Row);
+  const data::TRecordData* row = c.What == Kind::Delete ? nullptr : RowById(c.Row);
   if ((c.What != Kind::Delete && !row) ||
       (c.What != Kind::Insert && c.Original.size() != static_cast<size_t>(RowWidth())))
     data::DatabaseError("The change log of the query does not match its rows", this);
@@ -378,26 +391,31 @@ int TADQuery::ApplyUpdates(int maxErrors) {
   }
 
   // Only now is it sure that the changes are in the database.
+  std::vector<TField*> generated;
+  for (TField* f : Fields())
+    if (f->FieldNo() >= 0 && GeneratedByDatabase(f)) generated.push_back(f);
+  TRows* rows = nullptr;  // asked for only when a row changes: asking drops the dataset's caches
   for (auto& [c, id] : done) {
     c->Applied = true;
+    pending_.erase(c->Row);
     if (c->What == Kind::Delete) {
       original_.erase(c->Row);
       continue;
     }
-    for (auto& r : Rows()) {
-      if (r.Id != c->Row) continue;
-      if (id != 0)
-        for (TField* f : Fields())
-          if (f->FieldNo() >= 0 && GeneratedByDatabase(f)) r.Values[static_cast<size_t>(f->FieldNo())] = Variant(static_cast<int32_t>(id));
-      original_[r.Id] = r.Values;
-    }
+    int at = RowIndexOfId(c->Row);
+    if (at < 0) continue;
+    if (!rows) rows = &Rows();
+    data::TRecordData& r = (*rows)[static_cast<size_t>(at)];
+    if (id != 0)
+      for (TField* f : generated) r.Values[static_cast<size_t>(f->FieldNo())] = Variant(static_cast<int32_t>(id));
+    original_[r.Id] = r.Values;
   }
   DataEvent(data::deDataSetChange);
   return errors;
 }
 
 void TADQuery::CommitUpdates() {
-  log_.clear();
+  ClearLog();
   original_.clear();
   for (const auto& r : Rows()) original_[r.Id] = r.Values;
 }

@@ -4,8 +4,10 @@
 // ExecSQL for statements without rows, and cached updates: rows changed in
 // memory and applied later as generated statements.
 #include <cstdint>
+#include <list>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/data/DataSet.h"
@@ -107,6 +109,8 @@ class TADQuery : public data::TDataSet {
   std::string TableName() const;
   void ApplyOne(Change& c, int64_t& newId);
   Change* FindChange(uint64_t row);
+  void AddChange(Change c);
+  void ClearLog();
   const data::TRecordData* RowById(uint64_t id) const;
 
   TADConnection* connection_ = nullptr;
@@ -115,7 +119,11 @@ class TADQuery : public data::TDataSet {
   bool parsed_ = false;
   data::TParams params_{this};
   int64_t rowsAffected_ = 0;
-  std::vector<Change> log_;
+  // In the order made; a list, so that a change leaves from the middle
+  // without moving the rest and pointers to changes stay valid.
+  std::list<Change> log_;
+  // The change not yet applied of each row (a row has at most one).
+  std::unordered_map<uint64_t, std::list<Change>::iterator> pending_;
   std::map<uint64_t, std::vector<Variant>> original_;  // row id -> values the database holds
   std::vector<std::string> updateErrors_;
 };

@@ -282,6 +282,45 @@ TEST_P(QueryTest, EditedAndDeletedRowsBecomeUpdatesAndDeletesByKey) {
   EXPECT_TRUE(q->UpdatesPending());
 }
 
+TEST_P(QueryTest, ARowChangedAgainAfterItsChangeWentInIsSentAgain) {
+  MakeLog();
+  TADQuery* q = CachedLog();
+  q->Open();
+  auto add = [&](const char* usu) {
+    q->Append();
+    q->FieldByName("COD_EMPR")->SetAsInteger(1);
+    q->FieldByName("COD_USUA")->SetAsString(usu);
+    q->Post();
+  };
+  add("ANA");
+  add("EVA");
+  ASSERT_EQ(q->ApplyUpdates(0), 0);
+  ASSERT_TRUE(q->Locate("COD_USUA", "EVA"));
+  q->Edit();
+  q->FieldByName("TXT_ERRO")->SetAsString("otra vez");
+  q->Post();
+  add("TMP");
+  add("LUIS");
+  ASSERT_TRUE(q->Locate("COD_USUA", "TMP"));
+  q->Delete();  // an insert in the middle of the log, never sent
+  EXPECT_EQ(q->ChangeCount(), 4);
+  EXPECT_EQ(q->ApplyUpdates(0), 0);
+  EXPECT_EQ(Count(), 3);
+  EXPECT_EQ(Count("WHERE TXT_ERRO = 'otra vez'"), 1);
+
+  ASSERT_TRUE(q->Locate("COD_USUA", "EVA"));
+  q->Delete();  // its edit went in: the delete is a change of its own
+  ASSERT_TRUE(q->Locate("COD_USUA", "LUIS"));
+  q->Edit();
+  q->FieldByName("COD_USUA")->SetAsString("LUISA");
+  q->Post();
+  EXPECT_EQ(q->ChangeCount(), 6);
+  EXPECT_EQ(q->ApplyUpdates(0), 0);
+  EXPECT_EQ(Count(), 2);
+  EXPECT_EQ(Count("WHERE RTRIM(COD_USUA) IN ('EVA', 'LUIS')"), 0);
+  EXPECT_EQ(Count("WHERE RTRIM(COD_USUA) = 'LUISA'"), 1);
+}
+
 TEST_P(QueryTest, TransactionsOfTheConnection) {
   con->ExecSQL("CREATE TABLE T_TX (N INTEGER)");
   con->StartTransaction();

@@ -1,0 +1,78 @@
+// Appends N rows to a query with cached updates on an in-memory SQLite
+// database, edits every tenth, then applies the change log in one batch:
+//   bench_query_cached [rows]
+// Prints rows per second for each step; run it at two sizes and compare the
+// rates to see how the cost of a row grows with the rows already cached.
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "platform/db/ADQuery.h"
+
+using namespace db;
+
+namespace {
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rows = argc > 1 ? std::stoi(argv[1]) : 100000;
+  rtl::TComponent owner;
+  auto* con = owner.Create<TADConnection>("ConBench");
+  con->SetDriverName("SQLite");
+  con->Params().Set("DATABASE", ":memory:");
+  con->ExecSQL("CREATE TABLE T_LOG (ID INTEGER PRIMARY KEY AUTOINCREMENT, COD_EMPR INTEGER, TXT VARCHAR(60))");
+  auto* q = owner.Create<TADQuery>("QryBench");
+  q->SetConnection(con);
+  q->SQL().SetText("SELECT ID, COD_EMPR, TXT FROM T_LOG WHERE 1 = 0");
+  q->CachedUpdates = true;
+  auto* id = data::NewField<TADAutoIncField>(&owner, "", q, "ID");
+  id->ProviderFlags = data::pfInWhere | data::pfInKey;
+  auto* emp = data::NewField<data::TIntegerField>(&owner, "", q, "COD_EMPR");
+  auto* txt = data::NewField<data::TStringField>(&owner, "", q, "TXT", 60);
+  q->Open();
+
+  auto t0 = std::chrono::steady_clock::now();
+  q->DisableControls();
+  for (int i = 0; i < rows; ++i) {
+    q->Append();
+    emp->SetAsInteger(i);
+    txt->SetAsString("ERROR " + std::to_string(i));
+    q->Post();
+  }
+  double append = Seconds(t0);
+
+  t0 = std::chrono::steady_clock::now();
+  int edited = 0;
+  q->First();
+  for (int i = 0; i < rows && !q->Eof(); i += 10, q->MoveBy(10), ++edited) {
+    q->Edit();
+    txt->SetAsString("EDITED " + std::to_string(i));
+    q->Post();
+  }
+  double edit = Seconds(t0);
+
+  t0 = std::chrono::steady_clock::now();
+  int failed = q->ApplyUpdates(0);
+  double apply = Seconds(t0);
+  q->EnableControls();
+
+  t0 = std::chrono::steady_clock::now();
+  int modified = 0;
+  q->First();
+  for (int i = 0; i < rows && !q->Eof(); i += 10, q->MoveBy(10), ++modified) {
+    q->Edit();
+    emp->SetAsInteger(-i);
+    q->Post();
+  }
+  int failed2 = q->ApplyUpdates(0);
+  double modify = Seconds(t0);
+  q->CommitUpdates();
+
+  std::printf("query cached updates: %d rows: append+post %.0f rows/s, edit+post %.0f rows/s, "
+              "apply %.0f rows/s, edit+apply after apply %.0f rows/s (failed %d, %d)\n",
+              rows, rows / append, edited / edit, rows / apply, modified / modify, failed, failed2);
+  return failed + failed2 == 0 ? 0 : 1;
+}
