@@ -6,20 +6,14 @@
 // With "filtered", a filter that every row passes is on throughout.
 // Prints rows per second for each step; run it at two sizes and compare the
 // rates to see how the cost of a row grows with the rows already there.
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/BenchClock.h"
 #include "platform/data/ClientDataSet.h"
 
 using namespace data;
-
-namespace {
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-}  // namespace
 
 int main(int argc, char** argv) {
   const int rows = argc > 1 ? std::stoi(argv[1]) : 100000;
@@ -36,7 +30,7 @@ int main(int argc, char** argv) {
   TField* nom = ds->FieldByName("NOMBRE");
   TField* sue = ds->FieldByName("SUELDO");
 
-  auto t0 = std::chrono::steady_clock::now();
+  auto t0 = bench::Now();
   ds->DisableControls();
   for (int i = 0; i < rows; ++i) {
     ds->Append();
@@ -46,9 +40,9 @@ int main(int argc, char** argv) {
     ds->Post();
   }
   ds->EnableControls();
-  double fill = Seconds(t0);
+  double fill = bench::Seconds(t0);
 
-  t0 = std::chrono::steady_clock::now();
+  t0 = bench::Now();
   std::vector<TBookmark> marks;
   marks.reserve(static_cast<size_t>(rows));
   for (ds->First(); !ds->Eof(); ds->Next()) marks.push_back(ds->GetBookmark());
@@ -57,9 +51,9 @@ int main(int argc, char** argv) {
     ds->GotoBookmark(marks[i]);
     check += cod->AsInteger();
   }
-  double marksTime = Seconds(t0);
+  double marksTime = bench::Seconds(t0);
 
-  t0 = std::chrono::steady_clock::now();
+  t0 = bench::Now();
   ds->First();
   int edited = 0;
   for (int i = 0; i < rows && !ds->Eof(); i += 10, ds->MoveBy(10)) {
@@ -68,15 +62,15 @@ int main(int argc, char** argv) {
     ds->Post();
     ++edited;
   }
-  double edit = Seconds(t0);
+  double edit = bench::Seconds(t0);
 
-  t0 = std::chrono::steady_clock::now();
+  t0 = bench::Now();
   int located = 0;
   for (int i = 0; i < rows; i += 7, ++located)
     if (ds->Locate("COD_EMPL", rtl::Variant(int32_t(rows - 1 - i)))) check += cod->AsInteger();
-  double locate = Seconds(t0);
+  double locate = bench::Seconds(t0);
 
-  t0 = std::chrono::steady_clock::now();
+  t0 = bench::Now();
   ds->First();
   const int inserted = rows / 10;
   for (int i = 0; i < inserted; ++i) {
@@ -84,12 +78,12 @@ int main(int argc, char** argv) {
     cod->SetAsInteger(-i);
     ds->Post();
   }
-  double insert = Seconds(t0);
+  double insert = bench::Seconds(t0);
 
-  t0 = std::chrono::steady_clock::now();
+  t0 = bench::Now();
   const int all = ds->RecordCount();
   for (ds->First(); !ds->IsEmpty();) ds->Delete();
-  double erase = Seconds(t0);
+  double erase = bench::Seconds(t0);
 
   std::printf("client dataset fill: %d rows%s: append+post %.0f rows/s, bookmarks %.0f rows/s, "
               "edit+post %.0f rows/s, locate %.0f rows/s, insert at first %.0f rows/s, "

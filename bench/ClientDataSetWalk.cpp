@@ -1,9 +1,9 @@
 // Walks a client dataset of 100,000 rows with one calculated field and
 // reports rows per second: the reference figure for a report's data pass.
-#include <chrono>
 #include <cstdio>
 #include <string>
 
+#include "bench/BenchClock.h"
 #include "platform/data/ClientDataSet.h"
 
 using namespace data;
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   double best = 0;
   size_t check = 0;
   for (int r = 0; r < rounds; ++r) {
-    auto t0 = std::chrono::steady_clock::now();
+    auto t0 = bench::Now();
     ds->DisableControls();
     int n = 0;
     for (ds->First(); !ds->Eof(); ds->Next()) {
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
       ++n;
     }
     ds->EnableControls();
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double s = bench::Seconds(t0);
     double rate = n / s;
     if (rate > best) best = rate;
   }

@@ -3,19 +3,13 @@
 //   bench_query_cached [rows]
 // Prints rows per second for each step; run it at two sizes and compare the
 // rates to see how the cost of a row grows with the rows already cached.
-#include <chrono>
 #include <cstdio>
 #include <string>
 
+#include "bench/BenchClock.h"
 #include "platform/db/ADQuery.h"
 
 using namespace db;
-
-namespace {
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-}  // namespace
 
 int main(int argc, char** argv) {
   const int rows = argc > 1 ? std::stoi(argv[1]) : 100000;
@@ -34,7 +28,7 @@ int main(int argc, char** argv) {
   auto* txt = data::NewField<data::TStringField>(&owner, "", q, "TXT", 60);
   q->Open();
 
-  auto t0 = std::chrono::steady_clock::now();
+  auto t0 = bench::Now();
   q->DisableControls();
   for (int i = 0; i < rows; ++i) {
     q->Append();
@@ -42,9 +36,9 @@ int main(int argc, char** argv) {
     txt->SetAsString("ERROR " + std::to_string(i));
     q->Post();
   }
-  double append = Seconds(t0);
+  double append = bench::Seconds(t0);
 
-  t0 = std::chrono::steady_clock::now();
+  t0 = bench::Now();
   int edited = 0;
   q->First();
   for (int i = 0; i < rows && !q->Eof(); i += 10, q->MoveBy(10), ++edited) {
@@ -52,14 +46,14 @@ int main(int argc, char** argv) {
     txt->SetAsString("EDITED " + std::to_string(i));
     q->Post();
   }
-  double edit = Seconds(t0);
+  double edit = bench::Seconds(t0);
 
-  t0 = std::chrono::steady_clock::now();
+  t0 = bench::Now();
   int failed = q->ApplyUpdates(0);
-  double apply = Seconds(t0);
+  double apply = bench::Seconds(t0);
   q->EnableControls();
 
-  t0 = std::chrono::steady_clock::now();
+  t0 = bench::Now();
   int modified = 0;
   q->First();
   for (int i = 0; i < rows && !q->Eof(); i += 10, q->MoveBy(10), ++modified) {
@@ -68,7 +62,7 @@ int main(int argc, char** argv) {
     q->Post();
   }
   int failed2 = q->ApplyUpdates(0);
-  double modify = Seconds(t0);
+  double modify = bench::Seconds(t0);
   q->CommitUpdates();
 
   std::printf("query cached updates: %d rows: append+post %.0f rows/s, edit+post %.0f rows/s, "

@@ -3,12 +3,12 @@
 //   bench_report [pages] [file.pdf]
 #include <sys/resource.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "bench/BenchClock.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/report/DBDataSet.h"
 #include "platform/report/PDFExport.h"
@@ -38,10 +38,6 @@ const char* kLayout = R"(<report name="Bench">
 
 constexpr int kRowsPerPage = 65;
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,17 +61,17 @@ int main(int argc, char** argv) {
   r->LoadFromText(kLayout);
   r->AddDataSet(adapter);
 
-  auto t0 = std::chrono::steady_clock::now();
+  auto t0 = bench::Now();
   r->PrepareReport();
-  double prepare = Seconds(t0);
+  double prepare = bench::Seconds(t0);
   int got = r->PreparedPages().Count();
 
   report::TfrxPDFExport pdf;
   pdf.ShowDialog = false;
   pdf.FileName = file;
-  auto t1 = std::chrono::steady_clock::now();
+  auto t1 = bench::Now();
   r->Export(&pdf);
-  double exportTime = Seconds(t1);
+  double exportTime = bench::Seconds(t1);
 
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
