@@ -16,7 +16,7 @@
 #include "reports/UNmTobrel.h"
 #include "suite/database/SampleData.h"
 #include "tests/report/Shell.h"
-#include "tests/shell/ServerFixture.h"
+#include "tests/reports/ChainFixture.h"
 
 using namespace forms;
 namespace sample = suite::sample;
@@ -25,28 +25,15 @@ namespace {
 
 const char* const kOrden = " order by SEC_CADE asc, SUE_BASI desc ";
 
-class CorridaCadena : public zentest::ServerFixture {
+class CorridaCadena : public zentest::ChainFixture {
  protected:
   void SetUp() override {
-    ServerFixture::SetUp();
+    ChainFixture::SetUp();
     if (IsSkipped()) return;
-    config_.MenuTokenRequired = false;
-    Arrancar();
-    datos_ = std::make_unique<TDtmNmTobrel>(nullptr);
-    DtmNmTobrel = datos_.get();
     directa_ = db_->Connect();
-    Cargar(sample::kUserAudit, "1A");
-    forma_ = std::make_unique<TFrmNmTobrel>(nullptr);
-    FrmNmTobrel = forma_.get();
-    forma_->AfterConstruction();
+    Mostrar();
     q_ = datos_->QryNmCenca;
     base_ = q_->CommandText();
-  }
-  void TearDown() override {
-    forma_.reset();
-    DtmNmTobrel = nullptr;
-    datos_.reset();
-    ServerFixture::TearDown();
   }
 
   // The chain query opened on `condiciones` after the stored text, as a selection opens it.
@@ -67,8 +54,6 @@ class CorridaCadena : public zentest::ServerFixture {
   static std::string Codigo(double c) { return rtl::FormatFloat("###,###,###,###", c); }
 
   std::unique_ptr<db::TDbConnection> directa_;
-  std::unique_ptr<TDtmNmTobrel> datos_;
-  std::unique_ptr<TFrmNmTobrel> forma_;
   pkg::YClientDataSet* q_ = nullptr;
   std::string base_;
 };

@@ -12,48 +12,21 @@
 #include "reports/DNmTobrel.h"
 #include "reports/UNmTobrel.h"
 #include "suite/database/SampleData.h"
-#include "tests/shell/ServerFixture.h"
+#include "tests/reports/ChainFixture.h"
 
 using namespace forms;
 namespace sample = suite::sample;
 
 namespace {
 
-class ReporteCadena : public zentest::ServerFixture {
+class ReporteCadena : public zentest::ChainFixture {
  protected:
-  void SetUp() override {
-    ServerFixture::SetUp();
-    if (IsSkipped()) return;
-    config_.MenuTokenRequired = false;
-    Arrancar();
-    datos_ = std::make_unique<TDtmNmTobrel>(nullptr);
-    DtmNmTobrel = datos_.get();
-  }
-  void TearDown() override {
-    forma_.reset();
-    DtmNmTobrel = nullptr;
-    datos_.reset();
-    ServerFixture::TearDown();
-  }
-  /// The form made and shown as the load call does; the start-up runs.
-  TFrmNmTobrel* Mostrar(const std::string& usuario = sample::kUserAudit,
-                        const std::string& tipo = "1A") {
-    Cargar(usuario, tipo);
-    gStCodPrograma.clear();  // the form sets it
-    forma_ = std::make_unique<TFrmNmTobrel>(nullptr);
-    FrmNmTobrel = forma_.get();
-    forma_->AfterConstruction();
-    return forma_.get();
-  }
   /// The last provider request the server received for `provider`.
   const data::TProviderRequest* Pedido(const std::string& provider) const {
     for (auto it = espias_.pedidos.rbegin(); it != espias_.pedidos.rend(); ++it)
       if (it->ProviderName == provider) return &*it;
     return nullptr;
   }
-
-  std::unique_ptr<TDtmNmTobrel> datos_;
-  std::unique_ptr<TFrmNmTobrel> forma_;
 };
 
 TEST_F(ReporteCadena, DescriptionOverTheBaseForm) {
