@@ -124,13 +124,17 @@ TEST_P(ServerServices, TheErrorReportShowsTheListThenTheSessionsLogUnderTheCompa
 
   forms::TScriptedDriver ui;
   std::string page;
-  ui.Then([&](forms::TDialog& d) {
-    auto& f = dynamic_cast<report::TfrxPreviewForm&>(d);
-    EXPECT_EQ(f.PageCount(), 1);
-    page = f.PageText(0);
-    f.Close();
-    return forms::mrClose;
-  });
+  // The preview shows one page; its text is kept for the checks.
+  const auto verPagina = [&] {
+    ui.Then([&](forms::TDialog& d) {
+      auto& f = dynamic_cast<report::TfrxPreviewForm&>(d);
+      EXPECT_EQ(f.PageCount(), 1);
+      page = f.PageText(0);
+      f.Close();
+      return forms::mrClose;
+    });
+  };
+  verPagina();
   m->GenerarRptError(13, &empresa, false);
   for (const char* text : {"ZENVAR DEMOSTRACIÓN S.A.", "NIT: 900123456", "Reporte Errores", "Proceso de prueba",
                            "Página: 1", "12  Disk full", "segunda", "5  del servidor", "ZenvaR: ZGNLIBRE",
@@ -144,13 +148,7 @@ TEST_P(ServerServices, TheErrorReportShowsTheListThenTheSessionsLogUnderTheCompa
   // An empty list and a session without rows: the header and the footer only.
   m->InicLog();
   m->gStTituloRpt = "";
-  ui.Then([&](forms::TDialog& d) {
-    auto& f = dynamic_cast<report::TfrxPreviewForm&>(d);
-    EXPECT_EQ(f.PageCount(), 1);
-    page = f.PageText(0);
-    f.Close();
-    return forms::mrClose;
-  });
+  verPagina();
   m->GenerarRptError(14, &empresa, true);
   EXPECT_NE(page.find("NIT: 900123456"), std::string::npos) << page;
   EXPECT_NE(page.find("Ferrowind"), std::string::npos) << page;
