@@ -11,12 +11,11 @@ std::string DescribeErrorKind(const std::string& kind) {
   return "Error";
 }
 
-TZOpErrorDialog::TZOpErrorDialog(std::string title, std::string kind,
-                                 const rtl::Exception* error)
-    : kind_(std::move(kind)) {
+TZOpErrorDialog::TZOpErrorDialog(std::string title, const std::string& kind,
+                                 const rtl::Exception* error) {
   caption_ = std::move(title);
-  icon_ = kind_ == "R" ? "warning" : "error";
-  text_ = DescribeErrorKind(kind_) + " (" + kind_ + ")";
+  icon_ = kind == "R" ? "warning" : "error";
+  text_ = DescribeErrorKind(kind) + " (" + kind + ")";
   if (error) {
     text_ += "\r" + error->Message;
     text_ += "\rClase: " + error->ClassName();

@@ -27,13 +27,8 @@ using TPGnMostrarError = void (*)(uintptr_t, const rtl::WideChar*, const rtl::Wi
 /// The dialog the library shows.
 class TZOpErrorDialog : public forms::TMessageDialog {
  public:
-  TZOpErrorDialog(std::string title, std::string kind, const rtl::Exception* error);
+  TZOpErrorDialog(std::string title, const std::string& kind, const rtl::Exception* error);
   std::string Kind() const override { return "ErrorDialog"; }
-  /// The letter as the caller gave it.
-  const std::string& ErrorKind() const { return kind_; }
-
- private:
-  std::string kind_;
 };
 
 /// What the dialog says an error of `kind` is.
