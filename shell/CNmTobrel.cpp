@@ -174,8 +174,6 @@ const rtl::WideChar* HandOut(const char* which, const rtl::WideChar** out) {
 
 }  // namespace
 
-TFrmNmTobrel* ModuleForm() { return gFrmNmTobrel.get(); }
-
 extern "C" {
 
 uint32_t ZOpLoadDll(rtl::BSTR a1, rtl::BSTR a2, rtl::BSTR a3, rtl::BSTR a4, rtl::BSTR a5,

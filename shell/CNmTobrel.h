@@ -22,12 +22,6 @@ void ExtraerCondicionAnd(std::string& filtro);
 /// read) and the server identities in the session state.
 void GuardarArgumentosCarga(const std::string (&args)[9]);
 
-class TFrmNmTobrel;
-
-/// The project unit's own copy of the report form, on which the resize calls
-/// work; cleared when the form is freed.
-TFrmNmTobrel* ModuleForm();
-
 // The exports keep the names, arguments and results of the suite's menu
 // interface; on this platform every one has C linkage and the platform's one
 // calling convention, and texts cross as UTF-16: COM strings, NUL-terminated

@@ -227,12 +227,6 @@ const std::vector<TTableDef>& SuiteTables() {
   return tables;
 }
 
-const TTableDef* FindTable(const std::string& name) {
-  for (const auto& t : SuiteTables())
-    if (db::TDbResult{{{t.Name}}, {}, 0}.ColumnIndex(name) == 0) return &t;
-  return nullptr;
-}
-
 std::string SchemaDialect(const std::string& driverId) {
   std::string u = driverId;
   for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -30,7 +30,6 @@ struct TTableDef {
 
 /// Every table of the suite database, in creation order.
 const std::vector<TTableDef>& SuiteTables();
-const TTableDef* FindTable(const std::string& name);
 
 /// "SQLite" or "PG" for a driver identifier; EDbError for another database.
 std::string SchemaDialect(const std::string& driverId);
