@@ -5,7 +5,6 @@
 #include "tests/support/TempDir.h"
 
 #include <fstream>
-#include <iterator>
 #include <string_view>
 
 extern const std::string_view kEmbeddedLayout;
@@ -151,8 +150,7 @@ TEST(LayoutReader, LoadsFromAFileAndNamesTheFileInErrors) {
 
 // A layout built into the program reads as its file does, byte for byte.
 TEST(LayoutReader, LoadsALayoutEmbeddedAtBuildTime) {
-  std::ifstream in(ZEN_SOURCE_DIR "/tests/report/Embedded.xml", std::ios::binary);
-  EXPECT_EQ(kEmbeddedLayout, std::string(std::istreambuf_iterator<char>(in), {}));
+  EXPECT_EQ(kEmbeddedLayout, zentest::ReadFile(ZEN_SOURCE_DIR "/tests/report/Embedded.xml"));
   TfrxReport r;
   r.LoadFromText(kEmbeddedLayout);
   ASSERT_TRUE(r.PrepareReport());

@@ -68,10 +68,7 @@ class PrivatePrintServer {
   }
   bool Running() const { return pid_ && fs::exists(Socket()); }
   std::string Out() const { return dir_.file("out"); }
-  std::string Log() const {
-    std::ifstream in(dir_.file("log/error_log"));
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Log() const { return zentest::ReadFile(dir_.file("log/error_log")); }
   /// The job's file once the backend has written it; empty after a time.
   std::string WaitForJob(int job, int copies) const {
     std::string f = Out() + "/job-" + std::to_string(job) + "-" + std::to_string(copies) + ".pdf";

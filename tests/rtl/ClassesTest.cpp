@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "platform/rtl/Classes.h"
 #include "tests/support/FpcOracle.h"
 #include "tests/support/TempDir.h"
@@ -186,9 +183,7 @@ TEST(StringList, FilesRoundTripInUtf8) {
   l.Add("Código\tNombre");
   l.Add("1\tAñez");
   l.SaveToFile(dir.file("out.txt"));
-  std::ifstream f(dir.file("out.txt"), std::ios::binary);
-  std::string raw((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(raw, "Código\tNombre\r\n1\tAñez\r\n");
+  EXPECT_EQ(zentest::ReadFile(dir.file("out.txt")), "Código\tNombre\r\n1\tAñez\r\n");
 
   TStringList back;
   back.LoadFromFile(dir.file("out.txt"));

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "platform/rtl/IniFiles.h"
 #include "tests/support/TempDir.h"
@@ -14,10 +13,6 @@ using namespace rtl;
 namespace fs = std::filesystem;
 
 namespace {
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
 void Spit(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
@@ -92,7 +87,7 @@ TEST(IniFile, WritingKeepsTheRestOfTheFile) {
   ini.WriteString("Version", "Nueva", "1");           // after the last key, before the blank
   ini.WriteString("AYUDAS", "NM", "ayuda.chm");       // new section at the end
   ini.DeleteKey("FormatoFechaServidor", "Empty");
-  EXPECT_EQ(Slurp(file),
+  EXPECT_EQ(zentest::ReadFile(file),
             "; settings of the suite\r\n"
             "[VERSION]\r\n"
             "MSSQL = 70 \r\n"
@@ -110,8 +105,8 @@ TEST(IniFile, WritingKeepsTheRestOfTheFile) {
             "NM=ayuda.chm\r\n");
   ini.EraseSection("formatofechaservidor");
   EXPECT_EQ(ini.ReadString("FormatoFechaServidor", "Formato", "gone"), "gone");
-  EXPECT_EQ(Slurp(file).find("; the server's"), std::string::npos);
-  EXPECT_NE(Slurp(file).find("; settings of the suite\r\n[VERSION]"), std::string::npos);
+  EXPECT_EQ(zentest::ReadFile(file).find("; the server's"), std::string::npos);
+  EXPECT_NE(zentest::ReadFile(file).find("; settings of the suite\r\n[VERSION]"), std::string::npos);
 }
 
 TEST(IniFile, KeepsLineFeedFilesAsTheyAre) {
@@ -119,7 +114,7 @@ TEST(IniFile, KeepsLineFeedFilesAsTheyAre) {
   const std::string file = dir.file("lf.ini");
   Spit(file, "[A]\nx=1\n");
   TIniFile(file).WriteString("A", "y", "2");
-  EXPECT_EQ(Slurp(file), "[A]\nx=1\ny=2\n");
+  EXPECT_EQ(zentest::ReadFile(file), "[A]\nx=1\ny=2\n");
 }
 
 TEST(IniFile, SeesOtherWritersAtOnceAndMemIniFileWaits) {
@@ -146,7 +141,7 @@ TEST(IniFile, WritingCreatesFileAndFolderThroughTheDriveMap) {
     ini.WriteString("GRILLA", "ColorFoco", "clRed");
     EXPECT_EQ(ini.ReadString("grilla", "colorfoco", ""), "clRed");
   }
-  EXPECT_EQ(Slurp((dir.path() / "Zenvar" / "Version" / "textos.ini").string()),
+  EXPECT_EQ(zentest::ReadFile((dir.path() / "Zenvar" / "Version" / "textos.ini").string()),
             "[GRILLA]\r\nColorFoco=clRed\r\n");
   unsetenv("ZEN_DRIVE_C");
 }

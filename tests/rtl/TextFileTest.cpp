@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "platform/rtl/TextFile.h"
 #include "tests/support/TempDir.h"
@@ -13,10 +12,6 @@ using namespace rtl;
 namespace fs = std::filesystem;
 
 namespace {
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
 
 int CodeOf(const std::function<void()>& act) {
   try {
@@ -42,7 +37,7 @@ TEST(TextFile, WritesAppendsAndReadsLines) {
   Append(f);
   WriteLn(f, "tres");
   CloseFile(f);
-  EXPECT_EQ(Slurp(name), "uno\r\ndos\r\ntres\r\n");
+  EXPECT_EQ(zentest::ReadFile(name), "uno\r\ndos\r\ntres\r\n");
 
   std::ofstream(name, std::ios::binary) << "a\r\nb\nc\rd";
   Reset(f);
@@ -60,7 +55,7 @@ TEST(TextFile, WritesAppendsAndReadsLines) {
 
   Rewrite(f);  // empties it
   CloseFile(f);
-  EXPECT_EQ(Slurp(name), "");
+  EXPECT_EQ(zentest::ReadFile(name), "");
 }
 
 TEST(TextFile, FailuresCarryTheOriginalsCodes) {
@@ -93,7 +88,7 @@ TEST(TextFile, FailuresCarryTheOriginalsCodes) {
   } catch (const EInOutError& e) {
     EXPECT_EQ(e.Message, "File not open");
   }
-  EXPECT_EQ(Slurp(existing), "x\n");  // a refused write left it alone
+  EXPECT_EQ(zentest::ReadFile(existing), "x\n");  // a refused write left it alone
 }
 
 TEST(TextFile, DiskFullShowsAtTheWrite) {
@@ -114,5 +109,5 @@ TEST(TextFile, DrivePathsAreMapped) {
   WriteLn(f, "e");
   CloseFile(f);
   unsetenv("ZEN_DRIVE_C");
-  EXPECT_EQ(Slurp((dir.path() / "Tmp" / "Errores.txt").string()), "e\r\n");
+  EXPECT_EQ(zentest::ReadFile((dir.path() / "Tmp" / "Errores.txt").string()), "e\r\n");
 }

@@ -21,4 +21,7 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+/// The bytes of a file as they are on disk; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+
 }  // namespace zentest
