@@ -42,7 +42,6 @@ struct TfrxFont {
   double Height = -13;
   unsigned Style = 0;
   TColor Color = clBlack;
-  double SizeInPoints() const { return (Height < 0 ? -Height : Height) * 72.0 / 96.0; }
   friend bool operator==(const TfrxFont&, const TfrxFont&) = default;
 };
 

@@ -11,7 +11,6 @@ TComponent::TComponent(TComponent* owner) {
 }
 
 TComponent::~TComponent() {
-  destroying_ = true;
   // Tell everybody who watches us first, so no one keeps a pointer into a
   // half-destroyed object.
   auto watchers = std::move(freeNotifies_);

@@ -74,9 +74,6 @@ class TComponent : public TObject {
   /// this one asked about is destroyed. Overrides clear their references.
   virtual void Notification(TComponent* component, TOperation operation);
 
-  /// True while the destructor runs.
-  bool Destroying() const { return destroying_; }
-
   /// Called once after a component's stored description has been applied
   /// (the original's Loaded).
   virtual void Loaded() {}
@@ -86,7 +83,6 @@ class TComponent : public TObject {
   TComponent* owner_ = nullptr;
   std::vector<TComponent*> components_;
   std::vector<TComponent*> freeNotifies_;
-  bool destroying_ = false;
 };
 
 /// A reference to a component that becomes null when the component is
