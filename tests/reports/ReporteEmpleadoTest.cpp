@@ -10,7 +10,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "suite/database/SampleData.h"
 #include "tests/report/Shell.h"
 #include "tests/shell/ServerFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 namespace sample = suite::sample;
@@ -129,10 +129,7 @@ std::vector<std::string> Columna(const report::TfrxPreparedPages& pp, double lef
 }
 
 std::string Leer(const std::string& ruta) {
-  std::ifstream in(rtl::MapPath(ruta), std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return zentest::ReadFile(rtl::MapPath(ruta));
 }
 
 }  // namespace

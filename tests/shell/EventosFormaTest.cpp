@@ -7,7 +7,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "package/TFrmGnAcerc.h"
@@ -19,18 +18,12 @@
 #include "shell/UPARAREP.h"
 #include "suite/database/SampleData.h"
 #include "tests/shell/ServerFixture.h"
+#include "tests/support/TempDir.h"
 
 using namespace forms;
 namespace sample = suite::sample;
 
 namespace {
-
-std::string Leer(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 /// A form after a complete start-up of an audit user (three companies).
 class Sesion : public zentest::ServerFixture {
@@ -435,7 +428,7 @@ class Exportacion : public zentest::SessionFixture {
   std::string Exportar() {
     const std::string archivo = dir_.file("datos.txt");
     f_->ExportarDatos(1, archivo);
-    return Leer(archivo);
+    return zentest::ReadFile(archivo);
   }
   std::unique_ptr<TfrmFormaReporte> f_;
   data::TClientDataSet* ds_ = nullptr;
@@ -468,7 +461,7 @@ TEST_F(Exportacion, FailedRowLeavesTheLinesBeforeItAndTheGridAsItWas) {
   const std::string archivo = dir_.file("parcial.txt");
   EXPECT_THROW(f_->ExportarDatos(1, archivo), rtl::EDatabaseError);
   ds_->OnCalcFields = nullptr;
-  EXPECT_EQ(Leer(archivo), "Ana\t1\th1\r\n\t2\th2\r\n");
+  EXPECT_EQ(zentest::ReadFile(archivo), "Ana\t1\th1\r\n\t2\th2\r\n");
   EXPECT_EQ(ds_->RecNo(), 1);
   EXPECT_FALSE(ds_->ControlsDisabled());
   EXPECT_EQ(Screen()->Cursor(), crDefault);
@@ -485,7 +478,7 @@ TEST_F(Exportacion, ExportMenuAsksForATextFile) {
   });
   f_->Texto1Click(nullptr);
   EXPECT_EQ(filtro, "Texto|*.txt");
-  EXPECT_EQ(Leer(dir_.file("menu.txt")).substr(0, 6), "Ana\t1\t");
+  EXPECT_EQ(zentest::ReadFile(dir_.file("menu.txt")).substr(0, 6), "Ana\t1\t");
   driver.ThenResult(mrCancel);
   f_->Texto1Click(nullptr);
   EXPECT_FALSE(std::filesystem::exists(dir_.file("menu")));
@@ -493,7 +486,7 @@ TEST_F(Exportacion, ExportMenuAsksForATextFile) {
 
 TEST_F(Exportacion, XmlExportNeedsAClientDataSet) {
   f_->ExportarDatos(2, dir_.file("datos.xml"));
-  EXPECT_NE(Leer(dir_.file("datos.xml")).find("DATAPACKET"), std::string::npos);
+  EXPECT_NE(zentest::ReadFile(dir_.file("datos.xml")).find("DATAPACKET"), std::string::npos);
   data::TDataSet otro;
   f_->DtsFrm->SetDataSet(&otro);
   Screen()->SetCursor(crHourGlass);

@@ -328,10 +328,7 @@ TEST_F(MenuWithModule, ChainReportOfOneEmployeeExportsToAPdfFile) {
   EXPECT_HAS(out, "Usuario: CONSULTA");
   EXPECT_HAS(out, "[SaveDialog] Save As");
   EXPECT_HAS(out, "LblNroRegistros: Nro. Registros: 0");
-  std::ifstream f(pdf, std::ios::binary);
-  std::string head(5, '\0');
-  ASSERT_TRUE(f.read(head.data(), 5)) << out;
-  EXPECT_EQ(head, "%PDF-");
+  EXPECT_EQ(zentest::ReadFile(pdf).substr(0, 5), "%PDF-") << out;
 }
 
 // The employee presentation on a fresh installation: the report is shown and
@@ -345,10 +342,7 @@ TEST_F(MenuWithModule, EmployeeReportOfASelectionExportsToAPdfFile) {
   EXPECT_HAS(out, "Reporte Empleado");
   EXPECT_HAS(out, "TOTAL DE ENCARGOS 1");
   EXPECT_HAS(out, "[SaveDialog] Save As");
-  std::ifstream f(pdf, std::ios::binary);
-  std::string head(5, '\0');
-  ASSERT_TRUE(f.read(head.data(), 5)) << out;
-  EXPECT_EQ(head, "%PDF-");
+  EXPECT_EQ(zentest::ReadFile(pdf).substr(0, 5), "%PDF-") << out;
 }
 
 // The suite's application server as its own program on this computer, on a
