@@ -220,7 +220,6 @@ void TfrxEngine::BuildTree(TfrxReportPage& page) {
 }
 
 void TfrxEngine::RunPage(TfrxReportPage& page) {
-  page_ = &page;
   BuildTree(page);
   pageW_ = page.PaperWidth * UnitsPerMM;
   pageH_ = page.PaperHeight * UnitsPerMM;

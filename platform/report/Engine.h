@@ -61,7 +61,6 @@ class TfrxEngine : public TfrxExprContext {
   std::unordered_map<size_t, std::shared_ptr<const TfrxImage>> images_;
 
   // The page being written.
-  TfrxReportPage* page_ = nullptr;
   TfrxPageHeader* header_ = nullptr;
   TfrxPageFooter* footer_ = nullptr;
   TfrxReportSummary* summary_ = nullptr;
