@@ -121,27 +121,9 @@ std::map<std::string, std::string> SelectedColumns(const std::string& text) {
   return out;
 }
 
-bool IsStringType(data::TFieldType t) {
-  using namespace data;
-  return t == ftString || t == ftFixedChar || t == ftWideString || t == ftFixedWideChar || t == ftGuid;
-}
-bool IsIntegerType(data::TFieldType t) {
-  using namespace data;
-  return t == ftSmallint || t == ftInteger || t == ftWord || t == ftAutoInc || t == ftLargeint ||
-         t == ftLongWord || t == ftShortint || t == ftByte;
-}
-bool IsFloatType(data::TFieldType t) {
-  using namespace data;
-  return t == ftFloat || t == ftCurrency || t == ftBCD || t == ftFMTBcd || t == ftExtended ||
-         t == ftSingle;
-}
-bool IsDateType(data::TFieldType t) {
-  using namespace data;
-  return t == ftDate || t == ftTime || t == ftDateTime || t == ftTimeStamp;
-}
 bool IsOffered(data::TFieldType t) {
-  return IsStringType(t) || IsIntegerType(t) || IsFloatType(t) || IsDateType(t) ||
-         t == data::ftBoolean;
+  using namespace data;
+  return IsTextType(t) || IsIntegerType(t) || IsFloatType(t) || IsDateTimeType(t) || t == ftBoolean;
 }
 
 const char* const kAuditFields[] = {"act_usua", "act_hora", "act_esta"};
@@ -286,17 +268,17 @@ std::string TZYDBQbe::Literal(const data::TField* f, const TQbeCondicion& c) con
   const std::string v = rtl::Trim(c.Valor);
   if (c.Valor.find('\0') != std::string::npos) NotOfType(c.Valor, f);
   if (c.Operador == TQbeOperador::Como) {
-    if (!IsStringType(t))
+    if (!data::IsTextType(t))
       throw rtl::EConvertError("El campo " + f->DisplayName() + " no admite la comparación LIKE");
     return Quoted(c.Valor);
   }
-  if (IsStringType(t)) return Quoted(c.Valor);
-  if (IsIntegerType(t)) {
+  if (data::IsTextType(t)) return Quoted(c.Valor);
+  if (data::IsIntegerType(t)) {
     int64_t n;
     if (v.empty() || !rtl::TryStrToInt64(v, n)) NotOfType(c.Valor, f);
     return std::to_string(n);
   }
-  if (IsFloatType(t)) {
+  if (data::IsFloatType(t)) {
     long double x;
     if (v.empty() || !rtl::TryStrToFloat(v, x) || !std::isfinite(x)) NotOfType(c.Valor, f);
     rtl::TFormatSettings plain = rtl::FormatSettings();
@@ -304,7 +286,7 @@ std::string TZYDBQbe::Literal(const data::TField* f, const TQbeCondicion& c) con
     plain.ThousandSeparator = ',';
     return rtl::FloatToStr(x, plain);
   }
-  if (IsDateType(t)) {
+  if (data::IsDateTimeType(t)) {
     rtl::TFormatSettings fs = rtl::FormatSettings();
     if (!FormatoFecha.empty()) fs.ShortDateFormat = FormatoFecha;
     rtl::TDateTime dt;

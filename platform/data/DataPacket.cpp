@@ -272,9 +272,6 @@ TFieldType TypeFromNames(const std::string& fieldtype, const std::string& subtyp
   return ftUnknown;
 }
 
-bool IsText(TFieldType t) {
-  return t == ftString || t == ftFixedChar || t == ftGuid || t == ftWideString || t == ftFixedWideChar;
-}
 bool IsBinary(TFieldType t) {
   return t == ftBlob || t == ftGraphic || t == ftTypedBinary || t == ftBytes || t == ftVarBytes ||
          t == ftOraBlob || t == ftOraClob;
@@ -441,7 +438,7 @@ std::string WriteXMLPacket(const TDataPacket& packet) {
     if (c.Required) out += " required=\"true\"";
     if (c.ReadOnly) out += " readonly=\"true\"";
     if (n->subtype[0]) out += std::string(" SUBTYPE=\"") + n->subtype + "\"";
-    if (IsText(c.DataType)) out += " WIDTH=\"" + std::to_string(c.Size) + "\"";
+    if (IsTextType(c.DataType)) out += " WIDTH=\"" + std::to_string(c.Size) + "\"";
     out += "/>";
   }
   out += "</FIELDS><PARAMS/></METADATA><ROWDATA>";
@@ -497,7 +494,7 @@ TDataPacket ReadXMLPacket(const std::string& xmlIn) {
     if (const std::string* w = f.Attr("width")) {
       int32_t n = 0;
       if (!rtl::TryStrToInt(*w, n) || n < 0) Bad("column '" + *name + "' has width '" + *w + "'");
-      if (IsText(type)) c.Size = n;
+      if (IsTextType(type)) c.Size = n;
     }
     if (const std::string* r = f.Attr("required")) c.Required = rtl::SameText(*r, "true");
     if (const std::string* r = f.Attr("readonly")) c.ReadOnly = rtl::SameText(*r, "true");

@@ -18,13 +18,11 @@ bool Editing(TDataSetState s) { return s == dsEdit || s == dsInsert; }
 
 // Columns bind to fields that hold the same kind of value.
 int Family(TFieldType t) {
+  if (IsTextType(t)) return 1;
+  if (IsIntegerType(t) || IsFloatType(t)) return 2;
+  if (IsDateTimeType(t)) return 4;
   switch (t) {
-    case ftString: case ftFixedChar: case ftWideString: case ftFixedWideChar: case ftGuid: return 1;
-    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint: case ftShortint:
-    case ftByte: case ftLongWord: case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd:
-    case ftExtended: case ftSingle: return 2;
     case ftBoolean: return 3;
-    case ftDate: case ftTime: case ftDateTime: case ftTimeStamp: return 4;
     case ftMemo: case ftWideMemo: case ftFmtMemo: return 5;
     case ftBlob: case ftGraphic: case ftTypedBinary: case ftBytes: case ftVarBytes: case ftOraBlob:
     case ftOraClob: return 6;
@@ -776,7 +774,7 @@ bool TDataSet::MatchRow(const TRecordData& row, const std::vector<TField*>& keys
       if (rtl::VarIsClear(want) != rtl::VarIsClear(have)) return false;
       continue;
     }
-    if (Family(f->DataType()) == 1 && (options & (loCaseInsensitive | loPartialKey))) {
+    if (IsTextType(f->DataType()) && (options & (loCaseInsensitive | loPartialKey))) {
       std::string h = have.AsString(), w = want.AsString();
       if (options & loCaseInsensitive) {
         h = rtl::AnsiUpperCase(h);
@@ -815,7 +813,7 @@ int TDataSet::FindRow(const std::string& keyFields, const Variant& keyValues, TL
   std::vector<Variant> values;
   for (size_t i = 0; i < keys.size(); ++i) {
     // Partial and case-insensitive text keys compare as given; others take the field's type.
-    bool asText = Family(keys[i]->DataType()) == 1 && (options & (loCaseInsensitive | loPartialKey));
+    bool asText = IsTextType(keys[i]->DataType()) && (options & (loCaseInsensitive | loPartialKey));
     values.push_back(asText || rtl::VarIsClear(raw[i]) ? raw[i] : keys[i]->Coerce(raw[i]));
   }
   bool anyCalc = false;

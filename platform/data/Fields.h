@@ -32,6 +32,12 @@ std::string FieldTypeName(TFieldType t);
 /// Whether values of the two types are of the same kind (text, number,
 /// Boolean, date and time, memo, bytes): a column binds only to such a field.
 bool SameValueKind(TFieldType a, TFieldType b);
+/// The families of types that code treats alike: short text (not memos),
+/// whole numbers, other numbers, dates and times.
+bool IsTextType(TFieldType t);
+bool IsIntegerType(TFieldType t);
+bool IsFloatType(TFieldType t);
+bool IsDateTimeType(TFieldType t);
 
 enum TFieldKind : uint8_t { fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate };
 
