@@ -114,14 +114,14 @@ void TControl::SetCaption(const std::string& v) {
 void TControl::SetShowHint(bool v) {
   showHint_ = v;
   parentShowHint_ = false;
-  if (auto* w = dynamic_cast<TWinControl*>(this)) w->ParentShowHintChanged();
+  ParentShowHintChanged();
 }
 
 void TControl::SetParentShowHint(bool v) {
   parentShowHint_ = v;
   if (v && parent_) {
     showHint_ = parent_->showHint_;
-    if (auto* w = dynamic_cast<TWinControl*>(this)) w->ParentShowHintChanged();
+    ParentShowHintChanged();
   }
 }
 
@@ -129,14 +129,14 @@ void TControl::SetColor(TColor v) {
   color_ = v;
   parentColor_ = false;
   Invalidate();
-  if (auto* w = dynamic_cast<TWinControl*>(this)) w->ParentColorChanged();
+  ParentColorChanged();
 }
 
 void TControl::SetParentColor(bool v) {
   parentColor_ = v;
   if (v && parent_) {
     color_ = parent_->color_;
-    if (auto* w = dynamic_cast<TWinControl*>(this)) w->ParentColorChanged();
+    ParentColorChanged();
   }
 }
 
@@ -146,14 +146,14 @@ void TControl::SetParentFont(bool v) {
     updatingFont_ = true;
     font_.Assign(parent_->font_);
     updatingFont_ = false;
-    if (auto* w = dynamic_cast<TWinControl*>(this)) w->ParentFontChanged();
+    ParentFontChanged();
   }
 }
 
 void TControl::FontChanged() {
   if (!updatingFont_) parentFont_ = false;
   Invalidate();
-  if (auto* w = dynamic_cast<TWinControl*>(this)) w->ParentFontChanged();
+  ParentFontChanged();
 }
 
 void TControl::ParentFontChanged() {}
@@ -226,11 +226,9 @@ void TWinControl::InsertControl(TControl* c) {
   }
   if (c->parentColor_) c->color_ = color_;
   if (c->parentShowHint_) c->showHint_ = showHint_;
-  if (auto* w = dynamic_cast<TWinControl*>(c)) {
-    w->ParentFontChanged();
-    w->ParentColorChanged();
-    w->ParentShowHintChanged();
-  }
+  c->ParentFontChanged();
+  c->ParentColorChanged();
+  c->ParentShowHintChanged();
   if (c->align_ != alNone) Realign();
 }
 
@@ -427,7 +425,7 @@ void TWinControl::ParentFontChanged() {
     c->updatingFont_ = true;
     c->font_.Assign(font_);
     c->updatingFont_ = false;
-    if (auto* w = dynamic_cast<TWinControl*>(c)) w->ParentFontChanged();
+    c->ParentFontChanged();
   }
 }
 
@@ -435,7 +433,7 @@ void TWinControl::ParentColorChanged() {
   for (TControl* c : controls_) {
     if (!c->parentColor_) continue;
     c->color_ = color_;
-    if (auto* w = dynamic_cast<TWinControl*>(c)) w->ParentColorChanged();
+    c->ParentColorChanged();
   }
 }
 
@@ -443,7 +441,7 @@ void TWinControl::ParentShowHintChanged() {
   for (TControl* c : controls_) {
     if (!c->parentShowHint_) continue;
     c->showHint_ = showHint_;
-    if (auto* w = dynamic_cast<TWinControl*>(c)) w->ParentShowHintChanged();
+    c->ParentShowHintChanged();
   }
 }
 

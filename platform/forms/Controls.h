@@ -155,6 +155,8 @@ class TControl : public rtl::TComponent {
 
  protected:
   friend class TWinControl;
+  // Hand a changed font, colour or hint setting down to the children that
+  // take their parent's; a control without children has none to tell.
   virtual void ParentFontChanged();
   virtual void ParentColorChanged();
   virtual void ParentShowHintChanged();
