@@ -211,6 +211,9 @@ class TApplication : public rtl::TComponent {
   /// Asks the application to end; the host's loop ends when it sees it.
   void Terminate() { terminated_ = true; }
   bool Terminated() const { return terminated_; }
+  /// Withdraws an end request that a host has acted on, before it starts
+  /// another session in the same process.
+  void CancelTerminate() { terminated_ = false; }
   /// Lets pending input through the driver and frees released forms.
   void ProcessMessages();
 

@@ -271,6 +271,9 @@ TMenuHost::TMenuHost(TLoadSettings settings, std::ostream& out)
   frame_->SetName("FrmMenuZenvar");
   frame_->SetCaption("Menú ZENVAR");
   if (!forms::Application()->MainForm()) forms::Application()->SetMainForm(frame_);
+  // A session before this one in the process may have asked the application
+  // to end; that request was for it, not for this menu.
+  forms::Application()->CancelTerminate();
   // The menu's own handler, which a module's start-up replaces for as long
   // as the module is loaded.
   forms::Application()->OnException = [](rtl::TObject*, rtl::Exception* e) {
