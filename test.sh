@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 mode=${1:-all}
-jobs=$(nproc)
+jobs=${ZEN_JOBS:-$(nproc)}  # ZEN_JOBS: fewer parallel jobs on a shared machine
 
 ./scripts/install-deps.sh
 
