@@ -414,6 +414,23 @@ int TScriptedDriver::Present(TDialog& dialog) {
   return result;
 }
 
+std::unique_ptr<TProgressWindow> TScriptedDriver::ShowProgress(const std::string& caption) {
+  // Kept by index: more windows may be opened while this one is shown.
+  struct Window : TProgressWindow {
+    std::vector<Progress>& list;
+    size_t at;
+    Window(std::vector<Progress>& l, size_t i) : list(l), at(i) {}
+    ~Window() override {
+      if (at < list.size()) list[at].closed = true;
+    }
+    void Update(int done, int total) override {
+      if (at < list.size()) list[at].steps.emplace_back(done, total);
+    }
+  };
+  progress_.push_back(Progress{caption, {}, false});
+  return std::make_unique<Window>(progress_, progress_.size() - 1);
+}
+
 TScriptedDriver& TScriptedDriver::Then(Answer answer) {
   script_.push_back(std::move(answer));
   return *this;

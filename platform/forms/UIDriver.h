@@ -47,10 +47,25 @@ class TDialog {
   }
 };
 
+/// A window that shows how far a long task on the UI's own thread has gone;
+/// it closes by itself when the task is done (when it is destroyed).
+class TProgressWindow {
+ public:
+  virtual ~TProgressWindow() = default;
+  /// `done` of `total` steps are done; the screen may redraw meanwhile.
+  virtual void Update(int done, int total) = 0;
+};
+
 /// Shows dialogs and answers them.
 class TUIDriver {
  public:
   virtual ~TUIDriver() = default;
+  /// Opens a progress window titled `caption`; null when the driver shows
+  /// none (the default: a task without a screen just runs).
+  virtual std::unique_ptr<TProgressWindow> ShowProgress(const std::string& caption) {
+    (void)caption;
+    return nullptr;
+  }
   /// Shows `dialog` until the user answers; returns the modal result (for a
   /// message box the button's identifier).
   virtual int Present(TDialog& dialog) = 0;
@@ -87,6 +102,13 @@ class TScriptedDriver : public TUIDriver {
     std::vector<std::string> lines;  ///< as Describe gave them when shown
     int result = 0;
   };
+  /// A progress window: its caption, each step it was told, and whether it
+  /// has closed.
+  struct Progress {
+    std::string caption;
+    std::vector<std::pair<int, int>> steps;
+    bool closed = false;
+  };
 
   TScriptedDriver();
   ~TScriptedDriver() override;
@@ -95,6 +117,7 @@ class TScriptedDriver : public TUIDriver {
 
   int Present(TDialog& dialog) override;
   void ProcessMessages() override { ++processed_; }
+  std::unique_ptr<TProgressWindow> ShowProgress(const std::string& caption) override;
 
   /// Queues an answer.
   TScriptedDriver& Then(Answer answer);
@@ -104,15 +127,17 @@ class TScriptedDriver : public TUIDriver {
   TScriptedDriver& ThenDefault();
 
   const std::vector<Shown>& History() const { return shown_; }
+  const std::vector<Progress>& ProgressShown() const { return progress_; }
   /// The lines of every dialog shown, joined, for quick checks.
   std::string Transcript() const;
   size_t Pending() const { return script_.size(); }
   int ProcessMessagesCalls() const { return processed_; }
-  void Clear() { shown_.clear(); script_.clear(); }
+  void Clear() { shown_.clear(); script_.clear(); progress_.clear(); }
 
  private:
   std::deque<Answer> script_;
   std::vector<Shown> shown_;
+  std::vector<Progress> progress_;
   TUIDriver* previous_ = nullptr;
   int processed_ = 0;
 };

@@ -26,7 +26,7 @@ void TfrxPDFExport::ExportPages(const TfrxPreparedPages& pages, const TfrxReport
   std::filesystem::path target(FileName);
   std::string tmp = FileName + ".tmp" + std::to_string(getpid());
   try {
-    RenderPdf(pages, tmp, info);
+    RenderPdf(pages, tmp, info, [this](int done, int total) { PagesWritten(done, total); });
   } catch (...) {
     std::remove(tmp.c_str());
     throw;

@@ -199,11 +199,14 @@ class Writer {
   }
   ~Writer() { deflateEnd(&z_); }
 
-  void Write(const TfrxPdfInfo& info) {
+  void Write(const TfrxPdfInfo& info, const TfrxPageProgress& progress) {
     Put("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
     offsets_.assign(5, 0);  // 1 catalog, 2 pages, 3 resources, 4 information
     std::vector<int> kids;
-    for (int i = 0; i < pages_.Count(); ++i) kids.push_back(Page(pages_.Page(i)));
+    for (int i = 0; i < pages_.Count(); ++i) {
+      kids.push_back(Page(pages_.Page(i)));
+      if (progress) progress(i + 1, pages_.Count());
+    }
     for (auto& fr : faces_) WriteFont(*fr);
 
     Begin(1);
@@ -853,14 +856,15 @@ class Writer {
 
 }  // namespace
 
-bool WritePdfDirect(const TfrxPreparedPages& pages, const std::string& fileName, const TfrxPdfInfo& info) {
+bool WritePdfDirect(const TfrxPreparedPages& pages, const std::string& fileName, const TfrxPdfInfo& info,
+                    const TfrxPageProgress& progress) {
   std::FILE* f = std::fopen(fileName.c_str(), "wb");
   if (!f) throw EReportError("cannot write the PDF file '" + fileName + "'");
   std::vector<char> buffer(1 << 20);  // outlives the file: closed below on every path
   std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
   try {
     Writer w(pages, f);
-    w.Write(info);
+    w.Write(info, progress);
   } catch (const Unsupported&) {
     std::fclose(f);
     std::remove(fileName.c_str());

@@ -15,7 +15,8 @@ namespace report {
 /// the pages need something this writer does not embed (a font that is not
 /// TrueType, or one that is emboldened or slanted by the font system); the
 /// caller then uses the general renderer. Raises EReportError when the file
-/// cannot be written.
-bool WritePdfDirect(const TfrxPreparedPages& pages, const std::string& fileName, const TfrxPdfInfo& info);
+/// cannot be written. `progress`, when set, is told after every page.
+bool WritePdfDirect(const TfrxPreparedPages& pages, const std::string& fileName, const TfrxPdfInfo& info,
+                    const TfrxPageProgress& progress = {});
 
 }  // namespace report

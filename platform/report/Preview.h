@@ -24,7 +24,8 @@ class TfrxPreviewForm : public forms::TDialog {
 
   std::string Kind() const override { return "ReportPreview"; }
   /// The caption, the number of pages, the buttons the report's preview
-  /// options give (print, export, close), then the first page as text.
+  /// options give (print, export, close), then every page as text, each
+  /// under a line "--- page N of M ---".
   std::vector<std::string> Describe() const override;
   /// A user who closes the window at once.
   int AnswerDefault() override;

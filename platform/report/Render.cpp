@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <type_traits>
 #include <unordered_map>
 
 #include "platform/report/PdfWriter.h"
@@ -14,21 +16,14 @@
 
 namespace report {
 
-namespace {
-
-void SetColor(cairo_t* cr, TColor c) {
-  cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0);
-}
-
 // Cairo surfaces of the pictures of one output, one per picture.
-class SurfaceCache {
- public:
-  ~SurfaceCache() {
-    for (auto& [k, s] : map_) cairo_surface_destroy(s);
+struct TfrxPictureCache::Impl {
+  ~Impl() {
+    for (auto& [k, s] : map) cairo_surface_destroy(s);
   }
   cairo_surface_t* Get(const TfrxImage& img) {
-    auto it = map_.find(&img);
-    if (it != map_.end()) return it->second;
+    auto it = map.find(&img);
+    if (it != map.end()) return it->second;
     cairo_surface_t* s = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(img.Pixels.data())),
         CAIRO_FORMAT_ARGB32, img.Width, img.Height, img.Width * 4);
@@ -42,13 +37,17 @@ class SurfaceCache {
       memcpy(jpg, img.Jpeg.data(), img.Jpeg.size());
       cairo_surface_set_mime_data(s, CAIRO_MIME_TYPE_JPEG, jpg, img.Jpeg.size(), free, jpg);
     }
-    map_.emplace(&img, s);
+    map.emplace(&img, s);
     return s;
   }
-
- private:
-  std::unordered_map<const TfrxImage*, cairo_surface_t*> map_;
+  std::unordered_map<const TfrxImage*, cairo_surface_t*> map;
 };
+
+namespace {
+
+void SetColor(cairo_t* cr, TColor c) {
+  cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0);
+}
 
 void ShapePath(cairo_t* cr, const TfrxShapeItem& s) {
   double x = s.X, y = s.Y, w = s.W, h = s.H;
@@ -97,7 +96,7 @@ void ShapePath(cairo_t* cr, const TfrxShapeItem& s) {
   }
 }
 
-void DrawPicture(cairo_t* cr, const TfrxPictureItem& p, SurfaceCache& cache) {
+void DrawPicture(cairo_t* cr, const TfrxPictureItem& p, TfrxPictureCache::Impl& cache) {
   if (!p.Image || p.Image->Width <= 0 || p.Image->Height <= 0) return;
   const TfrxImage& img = *p.Image;
   TfrxPicturePlacement at = PlacePicture(p);
@@ -112,10 +111,66 @@ void DrawPicture(cairo_t* cr, const TfrxPictureItem& p, SurfaceCache& cache) {
   cairo_restore(cr);
 }
 
-void DrawPage(cairo_t* cr, const TfrxPreparedPages& pages, const TfrxPreparedPage& page,
-              SurfaceCache& cache) {
+// The box an item may paint in, for skipping what is out of view.
+struct Box {
+  double x0, y0, x1, y1;
+};
+Box Bounds(const TfrxDisplayItem& item) {
+  return std::visit(
+      [](const auto& i) -> Box {
+        using T = std::decay_t<decltype(i)>;
+        if constexpr (std::is_same_v<T, TfrxLineItem>) {
+          double m = i.Width;  // a square cap reaches half the width past each end
+          return {std::min(i.X1, i.X2) - m, std::min(i.Y1, i.Y2) - m, std::max(i.X1, i.X2) + m,
+                  std::max(i.Y1, i.Y2) + m};
+        } else if constexpr (std::is_same_v<T, TfrxShapeItem>) {
+          double m = i.LineWidth;
+          return {i.X - m, i.Y - m, i.X + i.W + m, i.Y + i.H + m};
+        } else {
+          return {i.X, i.Y, i.X + i.W, i.Y + i.H};  // fills, and texts and pictures clipped to their box
+        }
+      },
+      item);
+}
+
+void Check(cairo_status_t st, const std::string& what) {
+  if (st != CAIRO_STATUS_SUCCESS)
+    throw EReportError(what + ": " + cairo_status_to_string(st));
+}
+
+}  // namespace
+
+TfrxPicturePlacement PlacePicture(const TfrxPictureItem& p) {
+  TfrxPicturePlacement at{p.X, p.Y, 1, 1};
+  if (!p.Image) return at;
+  if (p.Stretched) {
+    at.ScaleX = p.W / p.Image->Width;
+    at.ScaleY = p.H / p.Image->Height;
+    if (p.KeepAspectRatio) at.ScaleX = at.ScaleY = std::min(at.ScaleX, at.ScaleY);
+  }
+  if (p.Center) {
+    at.X += (p.W - p.Image->Width * at.ScaleX) / 2;
+    at.Y += (p.H - p.Image->Height * at.ScaleY) / 2;
+  }
+  return at;
+}
+
+TfrxPictureCache::TfrxPictureCache() : impl_(std::make_unique<Impl>()) {}
+TfrxPictureCache::~TfrxPictureCache() = default;
+
+void DrawPreparedPage(cairo_t* cr, const TfrxPreparedPages& pages, int pageIndex, double scale,
+                      TfrxPictureCache* cache) {
+  const TfrxPreparedPage& page = pages.Page(pageIndex);
+  std::optional<TfrxPictureCache> own;
+  TfrxPictureCache::Impl& pictures = cache ? cache->impl() : own.emplace().impl();
   TfrxTextEngine& text = TfrxTextEngine::Instance();
+  cairo_save(cr);
+  cairo_scale(cr, scale, scale);
+  Box view;
+  cairo_clip_extents(cr, &view.x0, &view.y0, &view.x1, &view.y1);
   for (const auto& item : page.Items) {
+    Box b = Bounds(item);
+    if (b.x1 < view.x0 || b.x0 > view.x1 || b.y1 < view.y0 || b.y0 > view.y1) continue;
     if (auto* f = std::get_if<TfrxFillItem>(&item)) {
       SetColor(cr, f->Color);
       cairo_rectangle(cr, f->X, f->Y, f->W, f->H);
@@ -142,35 +197,15 @@ void DrawPage(cairo_t* cr, const TfrxPreparedPages& pages, const TfrxPreparedPag
     } else if (auto* t = std::get_if<TfrxTextItem>(&item)) {
       text.Draw(cr, *t, pages.Fonts()[t->Font]);
     } else if (auto* p = std::get_if<TfrxPictureItem>(&item)) {
-      DrawPicture(cr, *p, cache);
+      DrawPicture(cr, *p, pictures);
     }
   }
+  cairo_restore(cr);
 }
 
-void Check(cairo_status_t st, const std::string& what) {
-  if (st != CAIRO_STATUS_SUCCESS)
-    throw EReportError(what + ": " + cairo_status_to_string(st));
-}
-
-}  // namespace
-
-TfrxPicturePlacement PlacePicture(const TfrxPictureItem& p) {
-  TfrxPicturePlacement at{p.X, p.Y, 1, 1};
-  if (!p.Image) return at;
-  if (p.Stretched) {
-    at.ScaleX = p.W / p.Image->Width;
-    at.ScaleY = p.H / p.Image->Height;
-    if (p.KeepAspectRatio) at.ScaleX = at.ScaleY = std::min(at.ScaleX, at.ScaleY);
-  }
-  if (p.Center) {
-    at.X += (p.W - p.Image->Width * at.ScaleX) / 2;
-    at.Y += (p.H - p.Image->Height * at.ScaleY) / 2;
-  }
-  return at;
-}
-
-void RenderPdf(const TfrxPreparedPages& pages, const std::string& fileName, const TfrxPdfInfo& info) {
-  if (WritePdfDirect(pages, fileName, info)) return;
+void RenderPdf(const TfrxPreparedPages& pages, const std::string& fileName, const TfrxPdfInfo& info,
+               const TfrxPageProgress& progress) {
+  if (WritePdfDirect(pages, fileName, info, progress)) return;
   constexpr double k = 72.0 / 96.0;  // layout units to points
   double w0 = pages.Count() ? pages.Page(0).Width : 794, h0 = pages.Count() ? pages.Page(0).Height : 1123;
   cairo_surface_t* surface = cairo_pdf_surface_create(fileName.c_str(), w0 * k, h0 * k);
@@ -188,16 +223,14 @@ void RenderPdf(const TfrxPreparedPages& pages, const std::string& fileName, cons
   meta(CAIRO_PDF_METADATA_CREATOR, info.Creator);
   meta(CAIRO_PDF_METADATA_KEYWORDS, info.Keywords);
   {
-    SurfaceCache cache;  // must outlive the pages that use its surfaces
+    TfrxPictureCache cache;  // must outlive the pages that use its surfaces
     cairo_t* cr = cairo_create(surface);
     for (int i = 0; i < pages.Count(); ++i) {
       const TfrxPreparedPage& page = pages.Page(i);
       cairo_pdf_surface_set_size(surface, page.Width * k, page.Height * k);
-      cairo_save(cr);
-      cairo_scale(cr, k, k);
-      DrawPage(cr, pages, page, cache);
-      cairo_restore(cr);
+      DrawPreparedPage(cr, pages, i, k, &cache);
       cairo_show_page(cr);
+      if (progress) progress(i + 1, pages.Count());
     }
     cairo_status_t st = cairo_status(cr);
     cairo_destroy(cr);
@@ -216,12 +249,8 @@ void RenderPng(const TfrxPreparedPages& pages, int pageIndex, const std::string&
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
-  {
-    SurfaceCache cache;
-    cairo_scale(cr, k, k);
-    DrawPage(cr, pages, page, cache);
-    cairo_surface_flush(surface);
-  }
+  DrawPreparedPage(cr, pages, pageIndex, k);
+  cairo_surface_flush(surface);
   cairo_destroy(cr);
   cairo_status_t st = cairo_surface_write_to_png(surface, fileName.c_str());
   cairo_surface_destroy(surface);

@@ -174,7 +174,16 @@ bool TfrxReport::Export(TfrxCustomExportFilter* filter) {
   if (!filter) throw EReportError("no export filter given");
   if (prepared_.Count() == 0) return false;
   if (filter->FileName.empty()) throw EReportError("the export filter has no file name");
-  filter->ExportPages(prepared_, *this);
+  std::unique_ptr<forms::TProgressWindow> window;
+  if (filter->ShowProgress) window = forms::UIDriver().ShowProgress("Exporting to " + filter->Description());
+  filter->progress_ = window.get();
+  try {
+    filter->ExportPages(prepared_, *this);
+  } catch (...) {
+    filter->progress_ = nullptr;
+    throw;
+  }
+  filter->progress_ = nullptr;
   return true;
 }
 
@@ -201,6 +210,10 @@ TfrxCustomExportFilter::~TfrxCustomExportFilter() {
 }
 const std::vector<TfrxCustomExportFilter*>& TfrxCustomExportFilter::Filters() { return FilterList(); }
 
+void TfrxCustomExportFilter::PagesWritten(int done, int total) {
+  if (progress_) progress_->Update(done, total);
+}
+
 // --- preview ---------------------------------------------------------------------
 TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report) : report_(report) {}
 
@@ -213,9 +226,12 @@ std::vector<std::string> TfrxPreviewForm::Describe() const {
   if (!(b & pbNoClose)) buttons += "[Close]";
   if (!buttons.empty() && buttons.back() == ' ') buttons.pop_back();
   lines.push_back(buttons);
-  if (PageCount() > 0)
-    for (auto& line : RenderPageText(report_.PreparedPages(), 0))
-      if (!line.empty()) lines.push_back(line);
+  const int count = PageCount();
+  for (int i = 0; i < count; ++i) {
+    lines.push_back("--- page " + std::to_string(i + 1) + " of " + std::to_string(count) + " ---");
+    for (auto& line : RenderPageText(report_.PreparedPages(), i))
+      if (!line.empty()) lines.push_back(std::move(line));
+  }
   return lines;
 }
 

@@ -14,6 +14,10 @@
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Variant.h"
 
+namespace forms {
+class TProgressWindow;
+}
+
 namespace report {
 
 class TfrxReport;
@@ -54,11 +58,22 @@ class TfrxCustomExportFilter : public rtl::TComponent {
   std::string FileName;
   /// The preview asks the user for a file name first (the UI driver's business).
   bool ShowDialog = true;
+  /// The export shows a progress window with the pages written so far (when
+  /// the UI driver has a screen to show it on).
   bool ShowProgress = true;
   /// Ask before replacing a file (the UI driver's business); when off a file is replaced.
   bool OverwritePrompt = false;
-  /// Writes the pages to FileName; raises on failure.
+  /// Writes the pages to FileName; raises on failure. Calls PagesWritten as
+  /// it goes.
   virtual void ExportPages(const TfrxPreparedPages& pages, const TfrxReport& report) = 0;
+
+ protected:
+  /// `done` of `total` pages are written: the progress window shows it.
+  void PagesWritten(int done, int total);
+
+ private:
+  friend class TfrxReport;
+  forms::TProgressWindow* progress_ = nullptr;  // while TfrxReport::Export runs
 };
 
 enum TfrxPreviewButton : unsigned {

@@ -5,6 +5,7 @@
 #include <jpeglib.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -440,6 +441,58 @@ TEST(Output, PngOfAPageShowsTheRenderedContent) {
   EXPECT_GT(dark, 200);
   cairo_surface_destroy(s);
   EXPECT_THROW(RenderPng(fx.r.PreparedPages(), 0, dir.file("no/such/dir.png")), EReportError);
+}
+
+// The screen draws a page at its zoom and only the part in view: that part
+// comes out as the whole page drawn at the same scale has it, including
+// texts, frame lines and the logo that cross the edge of the view.
+TEST(Output, DrawingPartOfAPageDrawsThatPartAsTheWholePageDoes) {
+  Fixture fx(40, RedPng());
+  ASSERT_TRUE(fx.r.PrepareReport());
+  const TfrxPreparedPage& page = fx.r.PreparedPages().Page(0);
+  const double scale = 1.5;
+  const int w = int(std::ceil(page.Width * scale)), h = int(std::ceil(page.Height * scale));
+  auto draw = [&](const std::array<double, 4>* clip) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    if (clip) {
+      cairo_rectangle(cr, (*clip)[0], (*clip)[1], (*clip)[2], (*clip)[3]);
+      cairo_clip(cr);
+    }
+    DrawPreparedPage(cr, fx.r.PreparedPages(), 0, scale);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    return s;
+  };
+  cairo_surface_t* whole = draw(nullptr);
+  auto px = [](cairo_surface_t* s, int x, int y) {
+    const unsigned char* d = cairo_image_surface_get_data(s);
+    return *reinterpret_cast<const uint32_t*>(d + y * cairo_image_surface_get_stride(s) + x * 4) & 0xFFFFFF;
+  };
+  // Views across the logo and the header's texts, and across the rows.
+  const std::array<double, 4> views[] = {{100, 60, 250, 120}, {333, 250, 517, 211}, {0, double(h / 2), double(w / 3), 200}};
+  for (const auto& v : views) {
+    SCOPED_TRACE(testing::Message() << v[0] << "," << v[1]);
+    cairo_surface_t* part = draw(&v);
+    int inked = 0, differ = 0, outside = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        bool in = x >= v[0] && x < v[0] + v[2] && y >= v[1] && y < v[1] + v[3];
+        if (!in) {
+          if (px(part, x, y) != 0xFFFFFF) ++outside;
+          continue;
+        }
+        if (px(whole, x, y) != 0xFFFFFF) ++inked;
+        if (px(part, x, y) != px(whole, x, y)) ++differ;
+      }
+    EXPECT_GT(inked, 300);
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(outside, 0);
+    cairo_surface_destroy(part);
+  }
+  cairo_surface_destroy(whole);
 }
 
 TEST(Output, ExportFailuresAreReportedAndLeaveNoFile) {

@@ -58,8 +58,11 @@ TEST(Preview, ShowReportRunsThePreviewEventAndTheDriverModally) {
   EXPECT_EQ(events, (std::vector<std::string>{"preview", "shown Título de la aplicación", "returned"}));
   ASSERT_EQ(ui.History().size(), 1u);
   EXPECT_EQ(ui.History()[0].kind, "ReportPreview");
-  EXPECT_EQ(ui.History()[0].lines, (std::vector<std::string>{"Título de la aplicación", "3 pages", "[Print] [Export] [Close]",
-                                                                   "fila 1 de 1"}));
+  // The text form shows every page, not the first alone.
+  EXPECT_EQ(ui.History()[0].lines,
+            (std::vector<std::string>{"Título de la aplicación", "3 pages", "[Print] [Export] [Close]",
+                                      "--- page 1 of 3 ---", "fila 1 de 1", "--- page 2 of 3 ---", "fila 2 de 2",
+                                      "--- page 3 of 3 ---", "fila 3 de 3"}));
   EXPECT_EQ(r.PreviewForm(), nullptr);
   EXPECT_TRUE(std::filesystem::exists(dir.file("from-preview.pdf")));
 
@@ -202,4 +205,47 @@ TEST(Preview, TypedCommandsExportThroughTheReportsOwnFilter) {
   EXPECT_EQ(suyo->FileName, dir.file("tecleado.pdf"));
   EXPECT_TRUE(ajeno->FileName.empty());
   EXPECT_TRUE(std::filesystem::exists(dir.file("tecleado.pdf")));
+}
+
+// A filter that asks to show its progress gets a progress window for the
+// export, told of every page written, closed when the export ends, also when
+// it fails; a filter that does not ask gets none.
+TEST(Preview, ExportShowsItsProgressWhenTheFilterAsks) {
+  forms::TScriptedDriver ui;
+  TfrxReport r;
+  r.LoadFromText(kLayout);
+  r.PrepareReport();
+  zentest::TempDir dir;
+  struct Case {
+    bool showProgress;
+    std::string file;
+    bool fails;
+  } cases[] = {
+      {true, dir.file("con.pdf"), false},
+      {false, dir.file("sin.pdf"), false},
+      {true, dir.file("no/such/folder/x.pdf"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ui.Clear();
+    TfrxPDFExport pdf;
+    pdf.ShowDialog = false;
+    pdf.ShowProgress = c.showProgress;
+    pdf.FileName = c.file;
+    if (c.fails) {
+      EXPECT_THROW(r.Export(&pdf), EReportError);
+    } else {
+      EXPECT_TRUE(r.Export(&pdf));
+    }
+    const auto& shown = ui.ProgressShown();
+    if (!c.showProgress) {
+      EXPECT_TRUE(shown.empty());
+      continue;
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "Exporting to PDF file");
+    EXPECT_TRUE(shown[0].closed);
+    if (!c.fails)
+      EXPECT_EQ(shown[0].steps, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+  }
 }
