@@ -1,7 +1,6 @@
 #include "platform/os/Registry.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <optional>
 
 #include "platform/os/System.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Paths.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -84,36 +84,38 @@ std::string Normalize(const std::string& path) {
   return r;
 }
 
-// The registry file held open and locked for one call.
+// The registry as one call sees it. A writer holds the folder's lock from
+// its read to its write, and replaces the file in one step, so that a write
+// that fails leaves the values that were there; a reader needs no lock, as
+// it always finds a whole file.
 class Store {
  public:
-  explicit Store(bool forWriting) : writing_(forWriting) {
-    const std::string path = RegistryFile();
-    if (writing_) {
+  explicit Store(bool forWriting) : path_(RegistryFile()) {
+    if (forWriting) {
       std::error_code ec;
-      const fs::path dir = fs::path(path).parent_path();
+      const fs::path dir = fs::path(path_).parent_path();
       if (!dir.empty() && !fs::exists(dir, ec)) {
         fs::create_directories(dir, ec);
         ::chmod(dir.c_str(), 0700);
       }
-      fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-      // Whatever made it, it holds the user's tokens: nobody else reads it.
-      if (fd_ >= 0) ::fchmod(fd_, 0600);
-    } else {
-      fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      lock_ = rtl::TFolderLock(path_);
+      if (!lock_.Locked()) return;
     }
-    if (fd_ < 0) return;
-    while (::flock(fd_, writing_ ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      // A writer starts a registry that is not there yet; one that is there
+      // but cannot be read must not be replaced by what little we know.
+      usable_ = forWriting && errno == ENOENT;
+      return;
     }
-    Parse(ReadAll());
-  }
-  ~Store() {
-    if (fd_ >= 0) ::close(fd_);
+    usable_ = true;
+    Parse(ReadAll(fd));
+    ::close(fd);
   }
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
-  bool Usable() const { return fd_ >= 0; }
+  bool Usable() const { return usable_; }
 
   Key* Find(const std::string& path) {
     for (auto& k : keys_)
@@ -146,30 +148,20 @@ class Store {
       data += "[" + Encode(k.path) + "]\n";
       for (const auto& [n, v] : k.values) data += Encode(n) + "=" + Encode(v) + "\n";
     }
-    if (::ftruncate(fd_, 0) != 0) return false;
-    size_t done = 0;
-    while (done < data.size()) {
-      const ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      done += static_cast<size_t>(n);
-    }
-    return ::fsync(fd_) == 0 || errno == EINVAL;
+    // Whatever made the old file, the new one holds the user's tokens:
+    // nobody else reads it.
+    return rtl::ReplaceFileAtomically(path_, data, 0600, true);
   }
 
  private:
-  std::string ReadAll() {
+  static std::string ReadAll(int fd) {
     std::string data;
     char buf[8192];
-    off_t off = 0;
     while (true) {
-      const ssize_t n = ::pread(fd_, buf, sizeof buf, off);
+      const ssize_t n = ::read(fd, buf, sizeof buf);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       data.append(buf, static_cast<size_t>(n));
-      off += n;
     }
     return data;
   }
@@ -198,8 +190,9 @@ class Store {
     }
   }
 
-  bool writing_;
-  int fd_ = -1;
+  std::string path_;
+  rtl::TFolderLock lock_;
+  bool usable_ = false;
   std::vector<Key> keys_;
 };
 
@@ -219,7 +212,7 @@ std::string TRegistry::Resolve(const std::string& key) const {
 namespace {
 
 // Each Store is released before the caller takes another: a second lock on
-// the file from this same process would wait for ever.
+// the folder from this same process would wait for ever.
 bool KeyIsThere(const std::string& path) {
   if (path.empty()) return true;  // the root itself
   Store store(false);

@@ -4,8 +4,10 @@
 // (mode 0600 in a folder of mode 0700):
 //   $ZEN_REGISTRY when set and not empty, otherwise
 //   <installation root>/registry/<user name>.ini (see platform/rtl/Paths.h).
-// Every call reads the file afresh under a lock, and every change writes it
-// back before it returns, so that other processes of the user see it at once.
+// Every call reads the file afresh, and every change writes it back before it
+// returns, so that other processes of the user see it at once. A change holds
+// a lock from its read to its write and replaces the file in one step: a
+// write that fails leaves the values that were there.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -65,6 +65,29 @@ bool ParseInt32(std::string s, int32_t& out) {
 
 }  // namespace
 
+// One change of the lines: for a file written through, the file is read
+// afresh and written back under the folder's lock, which is held from the
+// read to the rename.
+class TCustomIniFile::Change {
+ public:
+  explicit Change(TCustomIniFile& file) : file_(file) {
+    if (!file_.writeThrough_) return;
+    const std::string path = MapPath(file_.fileName_);
+    const auto parent = std::filesystem::path(path).parent_path();
+    std::error_code ec;
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    lock_ = TFolderLock(path);
+    file_.Load();
+  }
+  void Done() {
+    if (file_.writeThrough_) file_.WriteOut();
+  }
+
+ private:
+  TCustomIniFile& file_;
+  TFolderLock lock_;
+};
+
 TCustomIniFile::TCustomIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
 void TCustomIniFile::Load() {
@@ -96,16 +119,22 @@ void TCustomIniFile::Load() {
 
 void TCustomIniFile::Save() {
   const std::string path = MapPath(fileName_);
-  if (unreadable_) throw EIniFileException("Unable to write to " + fileName_);
   const auto parent = std::filesystem::path(path).parent_path();
   std::error_code ec;
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  TFolderLock lock(path);
+  WriteOut();
+}
+
+void TCustomIniFile::WriteOut() {
+  if (unreadable_) throw EIniFileException("Unable to write to " + fileName_);
   std::string data;
   for (const auto& l : lines_) {
     data += l;
     data += lineBreak_;
   }
-  if (!WriteWholeFile(path, data)) throw EIniFileException("Unable to write to " + fileName_);
+  if (!ReplaceFileAtomically(MapPath(fileName_), data))
+    throw EIniFileException("Unable to write to " + fileName_);
 }
 
 int TCustomIniFile::FindSection(std::string_view section) const {
@@ -163,7 +192,7 @@ std::string TCustomIniFile::ReadString(std::string_view section, std::string_vie
 
 void TCustomIniFile::WriteString(std::string_view section, std::string_view ident,
                                  std::string_view value) {
-  BeforeRead();
+  Change change(*this);
   const std::string line = std::string(ident) + "=" + std::string(value);
   const int h = FindSection(section);
   if (h < 0) {
@@ -185,7 +214,7 @@ void TCustomIniFile::WriteString(std::string_view section, std::string_view iden
       lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), line);
     }
   }
-  AfterWrite();
+  change.Done();
 }
 
 int32_t TCustomIniFile::ReadInteger(std::string_view section, std::string_view ident, int32_t def) {
@@ -248,27 +277,28 @@ bool TCustomIniFile::ValueExists(std::string_view section, std::string_view iden
 }
 
 void TCustomIniFile::DeleteKey(std::string_view section, std::string_view ident) {
-  BeforeRead();
+  Change change(*this);
   for (const auto& k : Keys(section)) {
     if (SameName(k.key, ident)) {
       lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(k.line));
-      AfterWrite();
+      change.Done();
       return;
     }
   }
 }
 
 void TCustomIniFile::EraseSection(std::string_view section) {
-  BeforeRead();
+  Change change(*this);
   const int h = FindSection(section);
   if (h < 0) return;
   const size_t end = SectionEnd(static_cast<size_t>(h));
   lines_.erase(lines_.begin() + h, lines_.begin() + static_cast<std::ptrdiff_t>(end));
-  AfterWrite();
+  change.Done();
 }
 
 TIniFile::TIniFile(std::string fileName) : TCustomIniFile(std::move(fileName)) {
   stripQuotes_ = true;
+  writeThrough_ = true;
 }
 
 TMemIniFile::TMemIniFile(std::string fileName) : TCustomIniFile(std::move(fileName)) { Load(); }

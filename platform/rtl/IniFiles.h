@@ -1,7 +1,9 @@
 #pragma once
 // Ini files of sections and keys. Sections and keys are found without regard
 // to letter case; writing changes only the line it must and keeps the rest
-// of the file (comments, blank lines, order) as it was.
+// of the file (comments, blank lines, order) as it was. The file is replaced
+// in one step (see ReplaceFileAtomically): a write that fails leaves the old
+// file whole.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,7 +28,8 @@ class TCustomIniFile {
   /// The value, or `def` when the key is absent (a key with an empty value gives "").
   std::string ReadString(std::string_view section, std::string_view ident,
                          const std::string& def);
-  /// Raises EIniFileException "Unable to write to <file>" when the file cannot be written.
+  /// Raises EIniFileException "Unable to write to <file>" when the file cannot
+  /// be written; the file keeps what it held.
   void WriteString(std::string_view section, std::string_view ident, std::string_view value);
   /// Decimal or hexadecimal ($1F, 0x1F); anything else gives `def`.
   int32_t ReadInteger(std::string_view section, std::string_view ident, int32_t def);
@@ -50,14 +53,17 @@ class TCustomIniFile {
  protected:
   /// Called before every read: TIniFile reads the file afresh.
   virtual void BeforeRead() {}
-  /// Called after every change: TIniFile writes the file at once.
-  virtual void AfterWrite() {}
   void Load();
+  /// Writes the lines under the folder's lock.
   void Save();
 
   bool stripQuotes_ = false;
+  /// Every change reads the file and writes it back at once (TIniFile).
+  bool writeThrough_ = false;
 
  private:
+  class Change;
+  void WriteOut();
   struct KeyLine {
     size_t line;
     std::string key, value;
@@ -78,6 +84,8 @@ class TCustomIniFile {
 /// original's profile routines: other programs' changes are seen at once.
 /// A value in matching quotes is read without them. Writing creates the
 /// file, and its folder, when missing.
+/// A change reads the file, changes the line and writes the file back under
+/// a lock, so that programs changing one file at once each keep their change.
 class TIniFile : public TCustomIniFile {
  public:
   explicit TIniFile(std::string fileName);
@@ -85,7 +93,6 @@ class TIniFile : public TCustomIniFile {
 
  protected:
   void BeforeRead() override { Load(); }
-  void AfterWrite() override { Save(); }
 };
 
 /// Reads the file once; changes stay in memory until UpdateFile.

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/os/Registry.h"
+#include "tests/support/FileLimits.h"
 #include "tests/support/TempDir.h"
 
 using namespace os;
@@ -91,4 +92,47 @@ TEST_F(RegistryTest, TightensAFileOthersCouldRead) {
   reg.WriteString("v", "2");
   EXPECT_EQ(ModeOf(file), 0600u);
   EXPECT_EQ(reg.ReadString("V"), "2");
+}
+
+TEST_F(RegistryTest, AFailedWriteLeavesTheValuesThatWereThere) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("DeZuzUvavIvi", true));
+  for (int i = 0; i < 60; ++i) reg.WriteString("Valor" + std::to_string(i), "token-" + std::to_string(i));
+  const std::string before = zentest::ReadFile(file);
+  {
+    // Less room than the values there take, as on a disk that filled up.
+    zentest::FileSizeLimit limit(before.size() / 2);
+    EXPECT_THROW(reg.WriteString("CusVerZ", ""), ERegistryException);
+    EXPECT_FALSE(reg.DeleteValue("Valor0"));
+  }
+  EXPECT_EQ(zentest::ReadFile(file), before);
+  EXPECT_EQ(ModeOf(file), 0600u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(file).parent_path()), fs::directory_iterator()), 1)
+      << "no half-written file is left beside it";
+  reg.WriteString("CusVerZ", "");
+  for (int i = 0; i < 60; ++i) EXPECT_EQ(reg.ReadString("Valor" + std::to_string(i)), "token-" + std::to_string(i));
+}
+
+TEST_F(RegistryTest, ProcessesWritingAtOnceEachKeepTheirValues) {
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("DeZuzUvavIvi", true));
+  }
+  constexpr int kProcesses = 6, kValues = 15;
+  ASSERT_TRUE(zentest::InProcesses(kProcesses, [](int p) {
+    try {
+      TRegistry reg;
+      if (!reg.OpenKey("DeZuzUvavIvi", false)) return 1;
+      for (int v = 0; v < kValues; ++v)
+        reg.WriteString("p" + std::to_string(p) + "v" + std::to_string(v), "x");
+      return 0;
+    } catch (...) {
+      return 1;
+    }
+  }));
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("DeZuzUvavIvi", false));
+  for (int p = 0; p < kProcesses; ++p)
+    for (int v = 0; v < kValues; ++v)
+      EXPECT_EQ(reg.ReadString("p" + std::to_string(p) + "v" + std::to_string(v)), "x") << p << " " << v;
 }

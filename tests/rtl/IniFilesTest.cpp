@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/rtl/IniFiles.h"
+#include "tests/support/FileLimits.h"
 #include "tests/support/TempDir.h"
 
 using namespace rtl;
@@ -157,4 +158,69 @@ TEST(IniFile, UnwritableFileRaises) {
   } catch (const EIniFileException& e) {
     EXPECT_EQ(e.Message, "Unable to write to " + dir.file("taken.ini"));
   }
+}
+
+TEST(IniFile, AFailedWriteLeavesTheOldFileWhole) {
+  zentest::TempDir dir;
+  const std::string file = dir.file("textos.ini");
+  {
+    TMemIniFile ini(file);
+    for (int i = 0; i < 60; ++i) ini.WriteString("GRILLA", "Color" + std::to_string(i), "clWhite");
+    ini.UpdateFile();
+  }
+  const std::string before = zentest::ReadFile(file);
+  chmod(file.c_str(), 0640);
+  {
+    // Less room than the values there take, as on a disk that filled up.
+    zentest::FileSizeLimit limit(before.size() / 2);
+    TIniFile ini(file);
+    EXPECT_THROW(ini.WriteString("GRILLA", "ColorFoco", "clRed"), EIniFileException);
+    TMemIniFile mem(file);
+    mem.DeleteKey("GRILLA", "Color0");
+    EXPECT_THROW(mem.UpdateFile(), EIniFileException);
+  }
+  EXPECT_EQ(zentest::ReadFile(file), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+      << "no half-written file is left beside it";
+
+  // The next write that fits replaces the file and keeps its permissions.
+  TIniFile(file).WriteString("GRILLA", "Color59", "clRed");
+  EXPECT_EQ(TIniFile(file).ReadString("GRILLA", "Color0", ""), "clWhite");
+  EXPECT_EQ(TIniFile(file).ReadString("GRILLA", "Color59", ""), "clRed");
+  struct stat st;
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(IniFile, ProgramsWritingAtOnceEachKeepTheirValues) {
+  zentest::TempDir dir;
+  const std::string file = dir.file("shared.ini");
+  Spit(file, "; kept\r\n[S]\r\n");
+  constexpr int kProcesses = 6, kKeys = 15;
+  ASSERT_TRUE(zentest::InProcesses(kProcesses, [&](int p) {
+    try {
+      TIniFile ini(file);
+      for (int k = 0; k < kKeys; ++k)
+        ini.WriteString("S", "p" + std::to_string(p) + "k" + std::to_string(k), "v");
+      return 0;
+    } catch (...) {
+      return 1;
+    }
+  }));
+  TIniFile ini(file);
+  for (int p = 0; p < kProcesses; ++p)
+    for (int k = 0; k < kKeys; ++k)
+      EXPECT_TRUE(ini.ValueExists("S", "p" + std::to_string(p) + "k" + std::to_string(k))) << p << " " << k;
+  EXPECT_EQ(zentest::ReadFile(file).rfind("; kept\r\n[S]\r\n", 0), 0u);
+}
+
+TEST(IniFile, ALinkedFileStaysLinked) {
+  zentest::TempDir dir;
+  fs::create_directories(dir.path() / "real");
+  const std::string real = (dir.path() / "real" / "help.ini").string();
+  Spit(real, "[AYUDAS]\r\n");
+  fs::create_symlink(real, dir.file("help.ini"));
+  TIniFile(dir.file("help.ini")).WriteString("AYUDAS", "NM", "znmtobrel.hlp");
+  EXPECT_TRUE(fs::is_symlink(dir.file("help.ini")));
+  EXPECT_EQ(zentest::ReadFile(real), "[AYUDAS]\r\nNM=znmtobrel.hlp\r\n");
 }
