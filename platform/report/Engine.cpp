@@ -284,7 +284,13 @@ void TfrxEngine::RunData(DataNode& node) {
     ++node.line;
     current_ = &node;
     if (ng) {
-      for (size_t k = 0; k < ng; ++k) vals[k] = rtl::VarToStr(conditions_[node.groups[k]]->Evaluate(*this));
+      for (size_t k = 0; k < ng; ++k) {
+        try {
+          vals[k] = rtl::VarToStr(conditions_[node.groups[k]]->Evaluate(*this));
+        } catch (const rtl::Exception& e) {
+          throw EReportError(node.groups[k]->Name + ": " + e.Message);
+        }
+      }
       size_t changed = ng;
       if (!started) changed = 0;
       else

@@ -1,6 +1,10 @@
 #include "platform/report/Expression.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <strings.h>
 
 #include "platform/rtl/SysUtils.h"
@@ -75,6 +79,7 @@ struct TfrxExpression::Node {
   std::string field;        // Field
   std::vector<std::unique_ptr<Node>> args;
   std::unique_ptr<TfrxAggregate> agg;
+  int height = 1;  // of the tree below and with it: evaluating and freeing recurse this deep
 
   explicit Node(Kind k) : kind(k) {}
 };
@@ -137,15 +142,31 @@ class ExprParser {
       out += s_[p_++];
     }
   }
-  static std::unique_ptr<Node> Bin(std::string op, std::unique_ptr<Node> a, std::unique_ptr<Node> b) {
+  // Far deeper than any layout writes; deep enough input would otherwise
+  // overflow the stack while it is read, evaluated or freed.
+  static constexpr int kMaxDepth = 256;
+  struct Nesting {
+    explicit Nesting(ExprParser& p) : p_(p) {
+      if (++p_.depth_ > kMaxDepth) p_.Fail("the expression is nested too deep");
+    }
+    ~Nesting() { --p_.depth_; }
+    ExprParser& p_;
+  };
+  std::unique_ptr<Node> Adopt(std::unique_ptr<Node> n, std::unique_ptr<Node> child) {
+    n->height = std::max(n->height, child->height + 1);
+    if (n->height > kMaxDepth) Fail("the expression is nested too deep");
+    n->args.push_back(std::move(child));
+    return n;
+  }
+  std::unique_ptr<Node> Bin(std::string op, std::unique_ptr<Node> a, std::unique_ptr<Node> b) {
     auto n = std::make_unique<Node>(Node::Binary);
     n->name = std::move(op);
-    n->args.push_back(std::move(a));
-    n->args.push_back(std::move(b));
-    return n;
+    n = Adopt(std::move(n), std::move(a));
+    return Adopt(std::move(n), std::move(b));
   }
 
   std::unique_ptr<Node> Relational() {
+    Nesting nesting(*this);
     auto a = Additive();
     for (;;) {
       std::string op;
@@ -186,6 +207,7 @@ class ExprParser {
     }
   }
   std::unique_ptr<Node> Unary() {
+    Nesting nesting(*this);
     std::string op;
     if (PeekWord("not")) { op = "NOT"; p_ += 3; }
     else if (Peek("-")) { op = "-"; p_ += 1; }
@@ -193,8 +215,7 @@ class ExprParser {
     else return Primary();
     auto n = std::make_unique<Node>(Node::Unary);
     n->name = op;
-    n->args.push_back(Unary());
-    return n;
+    return Adopt(std::move(n), Unary());
   }
   // Name, Dataset."field", or a function call, after its first name was read.
   std::unique_ptr<Node> NameRef(std::string id, bool allowCall) {
@@ -215,7 +236,7 @@ class ExprParser {
       n->name = std::move(id);
       if (!Peek(")")) {
         for (;;) {
-          n->args.push_back(Relational());
+          n = Adopt(std::move(n), Relational());
           if (Peek(",")) { ++p_; continue; }
           break;
         }
@@ -242,8 +263,8 @@ class ExprParser {
     n->agg->Function = "COUNT";
     n->agg->BandName = call->args[0]->name;
     if (call->args.size() == 2) {
-      if (call->args[1]->kind != Node::Literal || !call->args[1]->value.IsNumeric())
-        Fail("the flags of COUNT must be a number");
+      if (call->args[1]->kind != Node::Literal || call->args[1]->value.VarType() != rtl::varInteger)
+        Fail("the flags of COUNT must be a whole number");
       n->agg->Flags = call->args[1]->value.AsInteger();
     }
     return n;
@@ -290,14 +311,21 @@ class ExprParser {
           while (p_ < s_.size() && s_[p_] >= '0' && s_[p_] <= '9') ++p_;
         }
       }
-      std::string num(s_.substr(b, p_ - b));
-      if (num == ".") Fail("unexpected '.'");
+      const std::string num(s_.substr(b, p_ - b));
+      if (num.empty()) Fail("unexpected '.'");
       auto n = std::make_unique<Node>(Node::Literal);
-      if (isFloat) n->value = Variant(std::stod(num));
-      else {
-        long long v = std::stoll(num);
+      if (isFloat) {
+        errno = 0;
+        const double v = std::strtod(num.c_str(), nullptr);
+        // A value too small for a double is 0; one too large is no number.
+        if (errno == ERANGE && std::isinf(v)) Fail("the number " + num + " is too large");
+        n->value = Variant(v);
+      } else {
+        int64_t v = 0;
+        if (std::from_chars(num.data(), num.data() + num.size(), v).ec != std::errc())
+          Fail("the number " + num + " is too large");
         if (v >= INT32_MIN && v <= INT32_MAX) n->value = Variant(static_cast<int32_t>(v));
-        else n->value = Variant(static_cast<int64_t>(v));
+        else n->value = Variant(v);
       }
       return n;
     }
@@ -307,6 +335,7 @@ class ExprParser {
 
   std::string_view s_;
   size_t p_ = 0;
+  int depth_ = 0;
 };
 
 Variant Compare(const std::string& op, const Variant& a, const Variant& b) {
@@ -347,16 +376,23 @@ Variant Arith(const std::string& op, const Variant& a, const Variant& b) {
     throw EReportError("'" + b.AsString() + "' is not a number for '" + op + "'");
   bool ints = (IsIntegral(a) || a.IsNull() || a.IsEmpty()) && (IsIntegral(b) || b.IsNull() || b.IsEmpty());
   if (op == "MOD" || op == "DIV") {
-    int64_t x = a.IsStr() ? static_cast<int64_t>(da) : ToInt64(a);
-    int64_t y = b.IsStr() ? static_cast<int64_t>(db) : ToInt64(b);
+    int64_t x = a.IsStr() ? rtl::Trunc(da) : ToInt64(a);
+    int64_t y = b.IsStr() ? rtl::Trunc(db) : ToInt64(b);
     if (y == 0) throw rtl::EDivByZero("Division by zero");
+    // The one quotient no 64-bit integer holds.
+    if (y == -1 && x == INT64_MIN) return op == "MOD" ? Variant(int32_t{0}) : Variant(-static_cast<double>(x));
     return Variant(op == "MOD" ? x % y : x / y);
   }
   if (ints && op != "/") {
-    int64_t x = ToInt64(a), y = ToInt64(b);
-    int64_t r = op == "+" ? x + y : op == "-" ? x - y : x * y;
-    if (r >= INT32_MIN && r <= INT32_MAX) return Variant(static_cast<int32_t>(r));
-    return Variant(r);
+    int64_t x = ToInt64(a), y = ToInt64(b), r;
+    const bool over = op == "+" ? __builtin_add_overflow(x, y, &r)
+                      : op == "-" ? __builtin_sub_overflow(x, y, &r)
+                                  : __builtin_mul_overflow(x, y, &r);
+    if (!over) {
+      if (r >= INT32_MIN && r <= INT32_MAX) return Variant(static_cast<int32_t>(r));
+      return Variant(r);
+    }
+    // Past the 64-bit integers the result is a float, as the script engine's is.
   }
   double x = a.IsStr() ? da : ToDouble(a), y = b.IsStr() ? db : ToDouble(b);
   if (op == "+") return Variant(x + y);
@@ -396,7 +432,11 @@ Variant Eval(const Node& n, TfrxExprContext& ctx) {
         if (IsIntegral(v) && v.VarType() != rtl::varBoolean) return Variant(~ToInt64(v));
         return Variant(!VariantIsTrue(v));
       }
-      if (IsIntegral(v) || v.IsNull() || v.IsEmpty()) return Variant(-ToInt64(v));
+      if (IsIntegral(v) || v.IsNull() || v.IsEmpty()) {
+        const int64_t x = ToInt64(v);
+        if (x == INT64_MIN) return Variant(-static_cast<double>(x));
+        return Variant(-x);
+      }
       double d;
       if (v.IsStr() && !StrAsNumber(v, d)) throw EReportError("'" + v.AsString() + "' is not a number");
       return Variant(v.IsStr() ? -d : -ToDouble(v));

@@ -352,6 +352,17 @@ TEST(Engine, LayoutFaultsStopThePreparationWithTheirName) {
       {R"(<masterdata name="M" height="12" dataset="Q"><memo name="X" width="10" height="10">[open</memo></masterdata>)",
        "X: unclosed '['"},
       {R"(<groupheader name="G" height="12" condition="1 +"/><masterdata name="M" height="12" dataset="Q"/>)", "G: expression"},
+      // No error of the standard library or of the runtime leaves without the object's name.
+      {R"(<masterdata name="M" height="12" dataset="Q"><memo name="X" width="10" height="10">[.]</memo></masterdata>)",
+       "X: expression '.': unexpected '.'"},
+      {R"(<masterdata name="M" height="12" dataset="Q"><memo name="X" width="10" height="10">[99999999999999999999]</memo></masterdata>)",
+       "X: expression '99999999999999999999': the number 99999999999999999999 is too large"},
+      {R"(<masterdata name="M" height="12" dataset="Q"><memo name="X" width="10" height="10">[1 div 0]</memo></masterdata>)",
+       "X: Division by zero"},
+      {R"(<masterdata name="M" height="12" dataset="Q"><memo name="X" width="10" height="10"><highlight condition="1 / 0"/></memo></masterdata>)",
+       "X highlight: Floating point division by zero"},
+      {R"(<groupheader name="G" height="12" condition="Q.A div 0"/><masterdata name="M" height="12" dataset="Q"/>)",
+       "G: Division by zero"},
       {R"(<detaildata name="D" height="12" dataset="Q"/>)", "D: a detail band needs a master band"},
       {R"(<masterdata name="M" height="12" dataset="Q"/><groupfooter name="F" height="12"/>)", "F: a group footer needs a group header"},
   };

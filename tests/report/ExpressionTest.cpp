@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/report/Expression.h"
 
@@ -69,16 +71,45 @@ TEST(Expression, EvaluatesTheLayoutsExpressions) {
 }
 
 TEST(Expression, RefusesMalformedExpressions) {
-  const char* bad[] = {"", "1 +", "(1 + 2", "'open", "<LINE", "Ds.", "floattostr(1,", "1 2", "COUNT()", "@"};
-  for (const char* b : bad) {
-    SCOPED_TRACE(b);
+  std::vector<std::string> bad = {"", "1 +", "(1 + 2", "'open", "<LINE", "Ds.", "floattostr(1,", "1 2",
+                                  "COUNT()", "@", ".", "1 + .", "99999999999999999999", "1e999",
+                                  "COUNT(M, 99999999999)", "COUNT(M, 1.5)"};
+  // Nesting that would otherwise take the stack: brackets, signs, a long chain.
+  bad.push_back(std::string(100000, '(') + "1" + std::string(100000, ')'));
+  bad.push_back(std::string(100000, '-') + "1");
+  std::string chain = "1";
+  for (int i = 0; i < 100000; ++i) chain += "+1";
+  bad.push_back(chain);
+  for (const std::string& b : bad) {
+    SCOPED_TRACE(b.substr(0, 40));
     try {
       TfrxExpression e(b);
       ADD_FAILURE() << "accepted";
     } catch (const EReportError& e) {
-      EXPECT_NE(e.Message.find("expression '"), std::string::npos) << e.Message;
+      EXPECT_EQ(e.Message.rfind("expression '", 0), 0u) << e.Message.substr(0, 200);
     }
   }
+}
+
+TEST(Expression, IntegersPastSixtyFourBitsBecomeFloats) {
+  Ctx c;
+  struct Case {
+    const char* expr;
+    double result;
+  } cases[] = {
+      {"9223372036854775807 + 1", 9223372036854775808.0},
+      {"-9223372036854775807 - 2", -9223372036854775809.0},
+      {"4294967296 * 4294967296", 18446744073709551616.0},
+      {"-(-9223372036854775807 - 1)", 9223372036854775808.0},
+      {"(-9223372036854775807 - 1) div -1", 9223372036854775808.0},
+      {"(-9223372036854775807 - 1) mod -1", 0},
+      {"1e-400", 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.expr);
+    EXPECT_EQ(TfrxExpression(k.expr).Evaluate(c).AsDouble(), k.result);
+  }
+  EXPECT_EQ(TfrxExpression("9223372036854775806 + 1").Evaluate(c).VarType(), rtl::varInt64);
 }
 
 TEST(Expression, RunTimeFaultsNameTheExpression) {
