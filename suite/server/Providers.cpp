@@ -1,5 +1,7 @@
 #include "suite/server/Providers.h"
 
+#include <regex>
+
 #include "platform/db/ADQuery.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -24,8 +26,13 @@ std::vector<TProviderDef> BuildDefs() {
   d.push_back({"DtsPPermiso", ""});
   for (const char* n : {"DtsPNmCenca", "DtsPCabNmCenca", "DtsPNmContr", "DtsPNmEncarReem", "DtsPAcPlant",
                         "DtsPNmEncar", "DtsPBiEmple", "DtsPBiEmple2", "DtsPBiCargo", "DtsPGnNivel",
-                        "DtsPGnAnive", "DtsPNmEncar2", "DtsPNmHenca", "DtsPNmEncarD"})
+                        "DtsPGnAnive", "DtsPNmEncar2"})
     d.push_back({n, ""});
+  // An employee's history and current assignments, which the employee report
+  // numbers as they come: oldest first on every database. The module's texts
+  // ask for no order, and the databases answer a DISTINCT each in its own.
+  for (const char* n : {"DtsPNmHenca", "DtsPNmEncarD"})
+    d.push_back({n, "", "FEC_INIC, RMT_PLAN, FEC_FINA, FEC_RESO, COD_RESO"});
   // A session's error log; the program narrows it only when given (see
   // TServerSession::GetRecords).
   d.push_back({"DtsPGnDloge",
@@ -39,6 +46,11 @@ bool Blank(const std::string& s) {
   for (char c : s)
     if (static_cast<unsigned char>(c) > ' ') return false;
   return true;
+}
+
+bool HasOrderBy(const std::string& sql) {
+  static const std::regex orderBy(R"(\bORDER\s+BY\b)", std::regex::icase);
+  return std::regex_search(sql, orderBy);
 }
 
 }  // namespace
@@ -55,7 +67,10 @@ const TProviderDef* FindProvider(const std::string& name) {
 }
 
 std::string ProviderStatement(const TProviderDef& def, const data::TProviderRequest& request) {
-  if (!Blank(request.CommandText)) return request.CommandText;
+  if (!Blank(request.CommandText)) {
+    if (def.RowOrder.empty() || HasOrderBy(request.CommandText)) return request.CommandText;
+    return request.CommandText + " ORDER BY " + def.RowOrder;
+  }
   if (def.OwnStatement.empty())
     throw data::EDBClient("El proveedor " + def.Name + " necesita el texto de la consulta");
   return def.OwnStatement;

@@ -15,13 +15,17 @@ struct TProviderDef {
   /// Run when the request carries no command text; empty: the request must
   /// carry one.
   std::string OwnStatement;
+  /// The order of the rows of a statement that asks for none (an ORDER BY
+  /// list); empty: the database's, whatever it is.
+  std::string RowOrder{};
 };
 
 const std::vector<TProviderDef>& ProviderDefs();
 /// Without regard to letter case; null when the server has no such provider.
 const TProviderDef* FindProvider(const std::string& name);
 
-/// The statement a request runs: its command text, else the provider's own.
+/// The statement a request runs: its command text, else the provider's own,
+/// ordered by the provider's row order when it has no ORDER BY of its own.
 /// Raises data::EDBClient when there is neither.
 std::string ProviderStatement(const TProviderDef& def, const data::TProviderRequest& request);
 

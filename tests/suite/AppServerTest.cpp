@@ -2,6 +2,7 @@
 // reaches it: a YDCOMConnection to the local bridge and YClientDataSets.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -314,6 +315,41 @@ TEST_P(AppServerTest, RowsAreThoseOfTheSessionsCompany) {
     users->Open();
     EXPECT_EQ(users->RecordCount(), 0);
   } catch (const EDBClient&) {
+  }
+}
+
+// The employee report numbers an employee's history as it arrives, so both
+// databases must give it in one order: oldest first, unless the text asks for
+// another.
+TEST_P(AppServerTest, HistoryComesOldestFirstOnEveryDatabase) {
+  ASSERT_EQ(Login(sample::kUserAudit, "A"), 2);
+  AssignCompany(1);
+  const auto& texts = suitetest::ReportQueries();
+  const auto history = std::find_if(texts.begin(), texts.end(), [](const suitetest::ReportQuery& q) {
+    return q.Provider == std::string("DtsPNmHenca");
+  });
+  ASSERT_NE(history, texts.end());
+  auto dates = [&](const std::string& text, double employee) {
+    auto q = Query("DtsPNmHenca", text);
+    q->Params().CreateParam(data::ftSmallint, "P_COD_EMPR", data::ptInput).SetAsSmallInt(1);
+    q->Params().CreateParam(data::ftFloat, "P_COD_EMPL", data::ptInput).SetAsFloat(employee);
+    q->Open();
+    std::vector<double> d;
+    for (q->First(); !q->Eof(); q->Next()) d.push_back(q->FieldByName("FEC_INIC")->AsDateTime());
+    return d;
+  };
+  auto several = db_->Connect()->Execute(
+      "SELECT COD_EMPL FROM NM_HENCA WHERE COD_EMPR = 1 GROUP BY COD_EMPL HAVING COUNT(*) > 1 ORDER BY COD_EMPL");
+  ASSERT_FALSE(several.Rows.empty()) << "the sample has an employee with more than one history row";
+  for (const auto& row : several.Rows) {
+    const double employee = row[0].AsFloat();
+    SCOPED_TRACE(employee);
+    const std::vector<double> d = dates(history->Text, employee);
+    EXPECT_GT(d.size(), 1u);
+    EXPECT_TRUE(std::is_sorted(d.begin(), d.end()));
+    const std::vector<double> newest = dates(history->Text + " order by A.FEC_INIC desc", employee);
+    EXPECT_EQ(newest.size(), d.size());
+    EXPECT_TRUE(std::is_sorted(newest.rbegin(), newest.rend()));
   }
 }
 
