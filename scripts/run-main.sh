@@ -8,10 +8,12 @@
 # SCRIPT a menu-host script (scripts/menu/main.txt by default; - for
 # standard input).
 # With ZEN_APPSERVER=COMPUTER:PORT the module takes its DCOM path to the
-# server program there instead (see scripts/run-network.sh).
+# server program there instead (see scripts/run-network.sh). ZEN_BUILD names
+# another build folder than build/ (the sanitizer build's, say).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-bin="$repo/build/bin"
+build=${ZEN_BUILD:-$repo/build}
+bin="$build/bin"
 if [ ! -x "$bin/menuhost" ]; then
   echo "$(basename "$0"): nothing is built yet; run ./run.sh first" >&2
   exit 69
@@ -24,7 +26,7 @@ script=${2:-$repo/scripts/menu/main.txt}
 cd "$repo"
 
 # The installation lives with the build unless one is given.
-export ZEN_ROOT=${ZEN_ROOT:-$repo/build/zenvar}
+export ZEN_ROOT=${ZEN_ROOT:-$build/zenvar}
 "$bin/zensetup"
 
 # The user-type string the menu passes for each sample user: company 1, the

@@ -2,11 +2,12 @@
 // over the network transport until it is told to stop (SIGINT, SIGTERM).
 //
 //   zen_appserver [--driver SQLite|PG] [--param NAME=VALUE]... [--listen ADDRESS]
-//                 [--port N] [--key-file PATH] [--sample CHAINS]
+//                 [--port N] [--key-file PATH] [--schema] [--sample CHAINS]
 //
 // The database password is read from ZEN_APPSERVER_DB_PASSWORD, never from
-// the command line, where other users could see it. --sample fills a new
-// SQLite database with the sample data first.
+// the command line, where other users could see it. --schema creates the
+// suite's tables in a new database first; --sample fills them with the
+// sample data as well.
 #include <pthread.h>
 #include <signal.h>
 
@@ -15,17 +16,32 @@
 #include <fstream>
 #include <string>
 
+#include "platform/rtl/SysUtils.h"
 #include "suite/database/SampleData.h"
 #include "suite/database/SuiteSchema.h"
 #include "suite/server/NetTransport.h"
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
+// Asked for, the usage goes to standard output and is no failure.
+int Usage(bool asked = false) {
+  std::fprintf(asked ? stdout : stderr,
                "usage: zen_appserver [--driver SQLite|PG] [--param NAME=VALUE]... [--listen ADDRESS]\n"
-               "                     [--port N] [--key-file PATH] [--sample CHAINS]\n");
-  return 2;
+               "                     [--port N] [--key-file PATH] [--schema] [--sample CHAINS]\n"
+               "Serves the suite database to the menus over the network until SIGINT or SIGTERM.\n"
+               "  --driver SQLite|PG   the database's kind (SQLite unless given)\n"
+               "  --param NAME=VALUE   a connection parameter, one each time:\n"
+               "                         SQLite: DATABASE=FILE\n"
+               "                         PG: SERVER=HOST PORT=N DATABASE=NAME USER_NAME=ROLE [SCHEMA=NAME]\n"
+               "                       the password is read from ZEN_APPSERVER_DB_PASSWORD, never from here\n"
+               "  --listen ADDRESS     the address the menus reach it on (%s: this computer only)\n"
+               "  --port N             its port (%u; 0: any free one, said when listening)\n"
+               "  --key-file PATH      the installation's key, made there when missing\n"
+               "                       ($ZEN_APPSERVER_KEYFILE, else ~/.config/zenvar/appserver.key)\n"
+               "  --schema             create the suite's tables in the new, empty database first\n"
+               "  --sample CHAINS      create them and fill them with sample data (CHAINS chains a company)\n",
+               suite::TNetServerConfig{}.ListenAddress.c_str(), unsigned{suite::kDefaultAppServerPort});
+  return 2 * !asked;
 }
 
 }  // namespace
@@ -34,6 +50,7 @@ int main(int argc, char** argv) {
   suite::TServerConfig cfg;
   suite::TNetServerConfig net;
   std::string keyFile = suite::DefaultKeyFile();
+  bool schema = false;
   int sample = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -43,21 +60,30 @@ int main(int argc, char** argv) {
       std::string p = next();
       auto eq = p.find('=');
       if (eq == std::string::npos) return Usage();
+      if (rtl::SameText(p.substr(0, eq), "PASSWORD")) {
+        std::fprintf(stderr, "zen_appserver: the database password is read from ZEN_APPSERVER_DB_PASSWORD, "
+                             "not from the command line, where other users could see it\n");
+        return 2;
+      }
       cfg.Params.Set(p.substr(0, eq), p.substr(eq + 1));
     } else if (a == "--listen") net.ListenAddress = next();
     else if (a == "--port") net.Port = static_cast<uint16_t>(std::atoi(next().c_str()));
     else if (a == "--key-file") keyFile = next();
+    else if (a == "--schema") schema = true;
     else if (a == "--sample") sample = std::atoi(next().c_str());
+    else if (a == "--help" || a == "-h") return Usage(true);
     else return Usage();
   }
   if (const char* pw = std::getenv("ZEN_APPSERVER_DB_PASSWORD")) cfg.Params.Set("PASSWORD", pw);
   try {
-    if (sample > 0) {
+    if (schema || sample > 0) {
       db::TDbConnection c(cfg.DriverId, cfg.Params);
       suite::CreateSuiteSchema(c);
-      suite::TSampleOptions o;
-      o.ChainsPerCompany = sample;
-      suite::GenerateSampleData(c, o);
+      if (sample > 0) {
+        suite::TSampleOptions o;
+        o.ChainsPerCompany = sample;
+        suite::GenerateSampleData(c, o);
+      }
     }
     // The stop signals wait for the main thread alone: every thread made
     // after this inherits the blocked set.
