@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/report/OutputFile.h"
 #include "platform/report/TextEngine.h"
 
 namespace report {
@@ -192,7 +193,7 @@ struct GState {
 
 class Writer {
  public:
-  Writer(const TfrxPreparedPages& pages, std::FILE* f) : pages_(pages), f_(f) {
+  Writer(const TfrxPreparedPages& pages, TfrxOutputFile& f) : pages_(pages), f_(f) {
     std::memset(&z_, 0, sizeof z_);
     // Level 5 packs page content as tightly as the default level, in less time.
     if (deflateInit(&z_, 5) != Z_OK) throw EReportError("PDF: cannot start compression");
@@ -257,7 +258,7 @@ class Writer {
   // --- file ---
   void Put(const std::string& s) { Put(s.data(), s.size()); }
   void Put(const char* p, size_t n) {
-    std::fwrite(p, 1, n, f_);
+    f_.Write(p, n);
     pos_ += n;
   }
   int NewObj() {
@@ -838,7 +839,7 @@ class Writer {
   }
 
   const TfrxPreparedPages& pages_;
-  std::FILE* f_;
+  TfrxOutputFile& f_;
   size_t pos_ = 0;
   std::vector<size_t> offsets_;
   z_stream z_;
@@ -858,29 +859,15 @@ class Writer {
 
 bool WritePdfDirect(const TfrxPreparedPages& pages, const std::string& fileName, const TfrxPdfInfo& info,
                     const TfrxPageProgress& progress) {
-  std::FILE* f = std::fopen(fileName.c_str(), "wb");
-  if (!f) throw EReportError("cannot write the PDF file '" + fileName + "'");
-  std::vector<char> buffer(1 << 20);  // outlives the file: closed below on every path
-  std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
+  TfrxOutputFile f(fileName, "PDF");
   try {
     Writer w(pages, f);
     w.Write(info, progress);
   } catch (const Unsupported&) {
-    std::fclose(f);
-    std::remove(fileName.c_str());
+    f.Discard();
     return false;
-  } catch (...) {
-    std::fclose(f);
-    std::remove(fileName.c_str());
-    throw;
   }
-  bool failed = std::ferror(f) != 0;
-  int err = errno;
-  if (std::fclose(f) != 0) failed = true;
-  if (failed) {
-    std::remove(fileName.c_str());
-    throw EReportError("cannot write the PDF file '" + fileName + "': " + std::strerror(err));
-  }
+  f.Finish();
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "platform/report/OutputFile.h"
 #include "platform/report/PdfWriter.h"
 #include "platform/report/TextEngine.h"
 
@@ -208,10 +209,18 @@ void RenderPdf(const TfrxPreparedPages& pages, const std::string& fileName, cons
   if (WritePdfDirect(pages, fileName, info, progress)) return;
   constexpr double k = 72.0 / 96.0;  // layout units to points
   double w0 = pages.Count() ? pages.Page(0).Width : 794, h0 = pages.Count() ? pages.Page(0).Height : 1123;
-  cairo_surface_t* surface = cairo_pdf_surface_create(fileName.c_str(), w0 * k, h0 * k);
+  TfrxOutputFile file(fileName, "PDF");
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
+      [](void* out, const unsigned char* data, unsigned int n) {
+        auto* f = static_cast<TfrxOutputFile*>(out);
+        f->Write(reinterpret_cast<const char*>(data), n);
+        return f->Failed() ? CAIRO_STATUS_WRITE_ERROR : CAIRO_STATUS_SUCCESS;
+      },
+      &file, w0 * k, h0 * k);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_status_t st = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
-    throw EReportError("cannot write the PDF file '" + fileName + "'");
+    Check(st, "cannot write the PDF file '" + fileName + "'");
   }
   cairo_pdf_surface_restrict_to_version(surface, CAIRO_PDF_VERSION_1_5);
   auto meta = [&](cairo_pdf_metadata_t m, const std::string& v) {
@@ -237,7 +246,9 @@ void RenderPdf(const TfrxPreparedPages& pages, const std::string& fileName, cons
     cairo_surface_finish(surface);
     if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
-    Check(st, "cannot write the PDF file '" + fileName + "'");
+    // A failed write has the system's reason; the file goes either way.
+    if (st != CAIRO_STATUS_SUCCESS && !file.Failed()) Check(st, "cannot write the PDF file '" + fileName + "'");
+    file.Finish();
   }
 }
 

@@ -4,10 +4,15 @@
 #include <pango/pangocairo.h>
 #include <jpeglib.h>
 
+#include <sys/resource.h>
+
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -512,6 +517,65 @@ TEST(Output, ExportFailuresAreReportedAndLeaveNoFile) {
   EXPECT_TRUE(fx.r.Export(&pdf));  // an existing file is replaced
   EXPECT_GT(std::filesystem::file_size(pdf.FileName), 1000u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+// A disk that fills up, or a file size limit, is named as the reason, by the
+// writer of either kind of font; the file being replaced stays as it was.
+TEST(Output, AFullDiskOrASizeLimitIsTheErrorAndTheOldFileStays) {
+  Fixture fx(200, RedPng());
+  ASSERT_TRUE(fx.r.PrepareReport());
+  // A font only the general renderer draws, where one is installed.
+  const char* family = "DejaVu Math TeX Gyre";
+  const bool slanted = Sh(std::string("fc-match '") + family + ":italic' matrix").out.find("matrix=") != std::string::npos;
+  TfrxPreparedPages general;
+  TfrxFont italic;
+  italic.Name = family;
+  italic.Style = fsItalic;
+  for (int i = 0; i < 30; ++i)
+    general.AddPage(400, 200).Items.emplace_back(TfrxTextItem{20, 20, 300, 20, 2, 1, 0, general.FontIndex(italic),
+                                                              TfrxHAlign::haLeft, TfrxVAlign::vaTop, false, false, 0,
+                                                              -1, "Ibáñez " + std::to_string(i)});
+  struct Case {
+    const char* name;
+    const TfrxPreparedPages* pages;
+  };
+  std::vector<Case> cases = {{"direct writer", &fx.r.PreparedPages()}};
+  if (slanted) cases.push_back({"general renderer", &general});
+  const std::string full = std::strerror(ENOSPC), tooLarge = std::strerror(EFBIG);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::filesystem::exists("/dev/full")) {
+      try {
+        RenderPdf(*c.pages, "/dev/full");
+        ADD_FAILURE() << "a full disk went unnoticed";
+      } catch (const EReportError& e) {
+        EXPECT_NE(e.Message.find(full), std::string::npos) << e.Message;
+      }
+    }
+    zentest::TempDir dir;
+    TfrxPDFExport pdf;
+    pdf.FileName = dir.file("x.pdf");
+    std::ofstream(pdf.FileName) << "old";
+    // The limit is the process's: it is put back before anything can fail.
+    rlimit was{};
+    getrlimit(RLIMIT_FSIZE, &was);
+    rlimit small = was;
+    small.rlim_cur = 4096;
+    auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    std::string message;
+    try {
+      if (c.pages == &general) pdf.ExportPages(general, fx.r);
+      else fx.r.Export(&pdf);
+    } catch (const EReportError& e) {
+      message = e.Message;
+    }
+    setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_NE(message.find(tooLarge), std::string::npos) << message;
+    EXPECT_EQ(zentest::ReadFile(pdf.FileName), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no part left behind";
+  }
 }
 
 TEST(Printing, NoPrinterGivesAClearError) {
