@@ -52,21 +52,24 @@ bool IsDefaultPrinterName(const std::string& name) {
          strcasecmp(name.c_str(), "Por defecto") == 0;
 }
 
-int PrintPages(const TfrxPreparedPages& pages, const std::string& title, const std::string& printer,
-               int copies) {
+std::string PrinterDestination(const std::string& printer) {
   Cups& cups = CupsLib();
   if (!cups.Ok()) throw EPrinterError("cannot print: the print service (CUPS) is not installed");
-  std::string dest;
   if (IsDefaultPrinterName(printer)) {
     const char* d = cups.GetDefault();
     if (!d || !*d) throw EPrinterError("cannot print: there is no default printer");
-    dest = d;
-  } else {
-    void* found = cups.GetNamedDest(nullptr, printer.c_str(), nullptr);
-    if (!found) throw EPrinterError("cannot print: there is no printer named '" + printer + "'");
-    cups.FreeDests(1, found);
-    dest = printer;
+    return d;
   }
+  void* found = cups.GetNamedDest(nullptr, printer.c_str(), nullptr);
+  if (!found) throw EPrinterError("cannot print: there is no printer named '" + printer + "'");
+  cups.FreeDests(1, found);
+  return printer;
+}
+
+int PrintPages(const TfrxPreparedPages& pages, const std::string& title, const std::string& printer,
+               int copies) {
+  Cups& cups = CupsLib();
+  const std::string dest = PrinterDestination(printer);
   char tmpl[] = "/tmp/zen-print-XXXXXX";
   int fd = mkstemp(tmpl);
   if (fd < 0) throw EPrinterError("cannot print: no temporary file");

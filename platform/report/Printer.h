@@ -13,6 +13,11 @@ RTL_DECLARE_EXCEPTION(EPrinterError, EReportError);
 /// the layout's own word for it such as "Por defecto").
 bool IsDefaultPrinterName(const std::string& name);
 
+/// The print service's queue that `printer` means: the default queue when
+/// IsDefaultPrinterName. Raises EPrinterError with the reason when there is
+/// no such printer (or no print service).
+std::string PrinterDestination(const std::string& printer);
+
 /// Renders the pages to PDF and sends them to `printer` (the default printer
 /// when IsDefaultPrinterName). Raises EPrinterError with the reason when
 /// there is no such printer or the job is refused; returns the job number.
