@@ -241,6 +241,7 @@ void TDtmReporte::ExportarPDF(const std::string& pStRuta, double pFtCodEmpl) {
   frxRCadeEmpl->PrepareReport(true);
   const std::string archivo =
       carpeta + "ZnmTobrel - " + rtl::FloatToStr(static_cast<long double>(pFtCodEmpl)) + ".pdf";
+  frxRCadeEmpl->FileName = archivo;
   VerificarAccesoDirectorio(archivo);
   frxPDFExport1->FileName = rtl::MapPath(archivo);
   frxRCadeEmpl->Export(frxPDFExport1);

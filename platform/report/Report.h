@@ -96,6 +96,9 @@ class TfrxReport : public rtl::TComponent {
   /// Back to an empty layout.
   void Clear();
 
+  /// The report's file name: what a caller names the file the report is
+  /// kept in or written to. Nothing in the engine reads it.
+  std::string FileName;
   std::string Version;
   std::string ScriptLanguage = "PascalScript";
   std::string IniFile;

@@ -10,7 +10,10 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "library/UGnLibre.h"
@@ -448,4 +451,155 @@ TEST_F(ReporteEmpleado, HistoryWithoutAResolutionDatePrintsTheZeroDate) {
   EXPECT_EQ(Columna(pp, 1088), (std::vector<std::string>{"NRO RES POSESION", "SINFEC0001"}));
   EXPECT_EQ(Columna(pp, 1152), (std::vector<std::string>{"FECHA RESOLUCION POSESION", rtl::DateToStr(0)}));
   EXPECT_NE(rtl::DateToStr(0).find("1899"), std::string::npos);
+}
+
+// A small company of the test's own: two selected assignments, one employee
+// with a history of two (whose replaced employees are other people), one
+// without history (his current assignment is listed instead). The PDF file of
+// folder mode is read back as text and compared whole, so that a name taken
+// from the wrong employee, a value left uncopied, a caption or a format that
+// changed all show; only the run's date and time are left out.
+TEST_F(ReporteEmpleado, FolderModeReportOfASmallCompanyReadsAsStored) {
+  if (!zentest::Have("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+  suitetest::SampleDb propia = suitetest::FreshSampleDb("SQLite");
+  if (!propia.Available()) GTEST_SKIP() << propia.Why;
+  {
+    auto c = propia.Connect();
+    auto fecha = [](int y, int m, int d) { return db::TDbValue(db::TDbDateTime{rtl::EncodeDate(y, m, d)}); };
+    const db::TDbValue hora = fecha(2024, 1, 15);
+    c->Execute("UPDATE GN_EMPRE SET NOM_EMPR = 'EMPRESA DE PRUEBA S.A.S.', NIT_EMPR = 901234567 WHERE COD_EMPR = 3");
+    for (auto [cargo, nombre, grado] : {std::tuple{"FX01", "ANALISTA DE NOMINA", "G07"},
+                                        {"FX02", "JEFE DE PERSONAL", "G12"}})
+      c->Execute("INSERT INTO BI_CARGO (COD_EMPR, COD_CARG, NOM_CARG, GRA_CARG, ACT_USUA, ACT_HORA, ACT_ESTA) "
+                 "VALUES (3, :C, :N, :G, 'ZENVAR', :H, 'A')",
+                 {{"C", cargo}, {"N", nombre}, {"G", grado}, {"H", hora}});
+    for (auto [codigo, apellidos, nombres] : {std::tuple{4100001.0, "GÓMEZ ROJAS", "ANA MARÍA"},
+                                              {4100002.0, "PÉREZ LUNA", "LUIS"},
+                                              {4200001.0, "TORRES VEGA", "JUAN CARLOS"},
+                                              {4200002.0, "RUIZ MORA", "CLARA"},
+                                              {4200003.0, "DÍAZ SOTO", "PEDRO"}})
+      c->Execute("INSERT INTO BI_EMPLE (COD_EMPR, COD_EMPL, APE_EMPL, NOM_EMPL, ACT_USUA, ACT_HORA, ACT_ESTA) "
+                 "VALUES (3, :E, :A, :N, 'ZENVAR', :H, 'A')",
+                 {{"E", codigo}, {"A", apellidos}, {"N", nombres}, {"H", hora}});
+    // Ana fills Clara's post; Luis, at half, Pedro's.
+    struct Encargo {
+      int rmt;
+      const char* tipo;
+      double porcentaje, empleado, reemplazado, sueldo;
+      int plan, plar;
+      const char* resolucion;
+    };
+    for (const Encargo& e : {Encargo{1, "E", 100, 4100001, 4200002, 2500000, 501, 502, "R-0001"},
+                             Encargo{2, "C", 50, 4100002, 4200003, 2400000, 503, 504, "R-0002"}})
+      c->Execute("INSERT INTO NM_ENCAR (COD_EMPR, RMT_ENCA, TIP_ENCA, POR_ENCA, NRO_CONT, COD_EMPL, COD_CARG, "
+                 "SUE_BASI, RMT_PLAN, COD_EMRE, NRO_CONR, COD_CARR, RMT_PLAR, FEC_INIC, FEC_FINA, SEC_CADE, "
+                 "COD_RESO, FEC_RESO, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (3, :R, :T, :P, :CE, :E, 'FX01', :S, "
+                 ":PL, :RE, :CR, 'FX02', :PR, :I, :F, 8, :RS, :FR, 'ZENVAR', :H, 'A')",
+                 {{"R", e.rmt}, {"T", e.tipo}, {"P", e.porcentaje}, {"CE", "C-" + rtl::FloatToStr(e.empleado)},
+                  {"E", e.empleado}, {"S", e.sueldo}, {"PL", e.plan}, {"RE", e.reemplazado},
+                  {"CR", "C-" + rtl::FloatToStr(e.reemplazado)}, {"PR", e.plar}, {"I", fecha(2024, 1, 2)},
+                  {"F", fecha(2024, 6, 28)}, {"RS", e.resolucion}, {"FR", fecha(2023, 12, 20)}, {"H", hora}});
+    // Before that, Ana filled Juan Carlos's post, then Clara's.
+    struct Historia {
+      int rmt;
+      const char* tipo;
+      double reemplazado;
+      int plar;
+      const char* resolucion;
+      db::TDbValue inicio, fin, fechaResolucion;
+    };
+    for (const Historia& h :
+         {Historia{9001, "E", 4200001, 505, "H-0101", fecha(2023, 2, 1), fecha(2023, 6, 30), fecha(2023, 1, 25)},
+          Historia{9002, "C", 4200002, 502, "H-0102", fecha(2023, 7, 1), fecha(2023, 12, 31), fecha(2023, 6, 20)}})
+      c->Execute("INSERT INTO NM_HENCA (COD_EMPR, RMT_HENC, RMT_PLAN, FEC_INIC, FEC_FINA, SEC_CADE, TIP_ENCA, "
+                 "COD_EMRE, NRO_CONR, COD_EMPL, NRO_CONT, COD_CARG, COD_CARR, RMT_PLAR, COD_RESO, FEC_RESO, "
+                 "ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (3, :R, 501, :I, :F, 7, :T, :RE, :CR, 4100001, "
+                 "'C-4100001', 'FX01', 'FX02', :PR, :RS, :FR, 'ZENVAR', :H, 'A')",
+                 {{"R", h.rmt}, {"I", h.inicio}, {"F", h.fin}, {"T", h.tipo}, {"RE", h.reemplazado},
+                  {"CR", "C-" + rtl::FloatToStr(h.reemplazado)}, {"PR", h.plar}, {"RS", h.resolucion},
+                  {"FR", h.fechaResolucion}, {"H", hora}});
+  }
+  Iniciar(&propia);
+  int indice = -1;
+  for (int i = 0; i < forma_->cmbEmpresa->Codigos().Count(); ++i)
+    if (forma_->cmbEmpresa->Codigos()[i] == "3") indice = i;
+  ASSERT_GE(indice, 0);
+  forma_->cmbEmpresa->Select(indice);
+  ASSERT_EQ(forms::Application()->Tag, 3);
+  Seleccionar(3);
+
+  forms::TScriptedDriver ui;
+  auto* r = new TDtmReporte(datos_.get());
+  r->ConectarBase(forma_->DCOMCnction);
+  r->gInSessionID = gInSesion;
+  r->Reporte(sample::kUserAudit, datos_->QryGnEmpre, datos_->QryNmEncar2, datos_->QryNmHenca, datos_->QryNmEncarD,
+             false, 3, "D:\\fixture", 4100001);
+  EXPECT_TRUE(ui.History().empty()) << ui.Transcript();
+
+  // The master table holds each selected row whole, printed or not.
+  struct Maestro {
+    std::string tipo;
+    double porcentaje, empleado;
+    std::string contrato, apellidos, nombres, cargo, nombreCargo;
+    double sueldo;
+  };
+  const Maestro maestros[] = {
+      {"E", 100, 4100001, "C-4100001", "GÓMEZ ROJAS", "ANA MARÍA", "FX01", "ANALISTA DE NOMINA", 2500000},
+      {"C", 50, 4100002, "C-4100002", "PÉREZ LUNA", "LUIS", "FX01", "ANALISTA DE NOMINA", 2400000},
+  };
+  ASSERT_EQ(r->CdsNmEncar->RecordCount(), 2);
+  r->CdsNmEncar->First();
+  for (const Maestro& m : maestros) {
+    SCOPED_TRACE(m.nombres);
+    EXPECT_EQ(r->CdsNmEncarTIP_ENCA->AsString(), m.tipo);
+    EXPECT_EQ(r->CdsNmEncarPOR_ENCA->AsFloat(), m.porcentaje);
+    EXPECT_EQ(r->CdsNmEncarCOD_EMPL->AsFloat(), m.empleado);
+    EXPECT_EQ(rtl::TrimRight(r->CdsNmEncarNRO_CONT->AsString()), m.contrato);
+    EXPECT_EQ(rtl::TrimRight(r->CdsNmEncarAPE_EMPL->AsString()), m.apellidos);
+    EXPECT_EQ(rtl::TrimRight(r->CdsNmEncarNOM_EMPL->AsString()), m.nombres);
+    EXPECT_EQ(rtl::TrimRight(r->CdsNmEncarCOD_CARG->AsString()), m.cargo);
+    EXPECT_EQ(rtl::TrimRight(r->CdsNmEncarNOM_CARG->AsString()), m.nombreCargo);
+    EXPECT_EQ(r->CdsNmEncarSUE_BASI->AsFloat(), m.sueldo);
+    EXPECT_EQ(r->CdsNmEncarCOD_EMPR->AsInteger(), 3);
+    r->CdsNmEncar->Next();
+  }
+
+  // The report is named after the file it wrote, and the file carries its title.
+  const std::string archivo = "D:\\fixture\\ZnmTobrel - 4100001.pdf";
+  EXPECT_EQ(r->frxRCadeEmpl->FileName, archivo);
+  ASSERT_TRUE(rtl::FileExists(archivo));
+  const std::string local = rtl::MapPath(archivo);
+  zentest::ShRun info = zentest::Sh("pdfinfo '" + local + "' | sed -n 's/^Title: *//p'");
+  EXPECT_EQ(info.out, "frxRCadeEmpl\n");
+  zentest::ShRun texto = zentest::Sh("pdftotext -layout '" + local + "' -");
+  ASSERT_EQ(texto.status, 0) << texto.out;
+  std::string leido;
+  {
+    std::istringstream in(texto.out);
+    for (std::string linea; std::getline(in, linea);) {
+      linea = std::regex_replace(linea, std::regex("Fecha: [0-9/]+"), "Fecha: --/--/----");
+      linea = std::regex_replace(linea, std::regex("Hora: [0-9:]+"), "Hora: --:--:--");
+      linea = rtl::TrimRight(linea);
+      if (!linea.empty() && linea != "\f") leido += linea + "\n";
+    }
+  }
+  EXPECT_EQ(leido, R"(                             EMPRESA DE PRUEBA S.A.S.
+                                                                                                                   Página: 1
+                                                                            NIT: 901234567                         Fecha: --/--/----
+                             Nómina - Empleado                                                                     Hora: --:--:--
+                             Reporte Empleado
+IDENTIFICACIÓN 4,100,001                     NOMBRES          ANA MARÍA                                APELLIDOS       GÓMEZ ROJAS
+CARGO              ANALISTA DE NOMINA                FX01
+Secuencial   ID PLANTA       FECHA INICIAL       FECHA FINAL         SECUENCIAL TIPO DE CODIGO EMPLEADO NOMBRES                        APELLIDOS     CARGO DEL EMPLEADO ID_PLANTA NRO RES FECHA RESOLUCION
+                                                                     CADENA     ENCARGO A REEMPLAZAR                                                 REEMPLAZAR                   POSESION POSESION
+1            501             01/02/2023          30/06/2023          7         E             4200001       JUAN CARLOS                 TORRES VEGA   FX02               505      H-0101   25/01/2023
+2            501             01/07/2023          31/12/2023          7         C             4200002       CLARA                       RUIZ MORA     FX02               502      H-0102   20/06/2023
+IDENTIFICACIÓN 4,100,002                     NOMBRES          LUIS                                     APELLIDOS       PÉREZ LUNA
+CARGO              ANALISTA DE NOMINA                FX01
+Secuencial   ID PLANTA       FECHA INICIAL       FECHA FINAL         SECUENCIAL TIPO DE CODIGO EMPLEADO NOMBRES                        APELLIDOS     CARGO DEL EMPLEADO ID_PLANTA NRO RES FECHA RESOLUCION
+                                                                     CADENA     ENCARGO A REEMPLAZAR                                                 REEMPLAZAR                   POSESION POSESION
+1            503             02/01/2024          28/06/2024          8         C             4200003       PEDRO                       DÍAZ SOTO     FX02               504      R-0002   20/12/2023
+                                                                                                                                                                                    TOTAL DE ENCARGOS 2
+         ZenvaR: ZNmTobrel                Usuario: ADMIN                    Zenvar by Quorvel             Ferrowind
+)");
 }

@@ -127,15 +127,17 @@ TEST_F(Arranque, MenuTokenFromEitherPlaceOrNoneWithLoginTwo) {
   os::TRegistry registro;
   struct Case {
     const char* tokenA;
-    const char* tokenB;
+    const char* tokenB;  ///< null: the menu never made the key
     bool pasa;
-  } cases[] = {{"A-token", "", true}, {"", "B-token", true}, {"", "", false}};
+  } cases[] = {{"A-token", nullptr, true}, {"A-token", "", true}, {"", "B-token", true}, {"", "", false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("A=") + c.tokenA + " B=" + c.tokenB);
+    SCOPED_TRACE(std::string("A=") + c.tokenA + " B=" + (c.tokenB ? c.tokenB : "(no key)"));
     DejarToken(c.tokenA);
-    ASSERT_TRUE(registro.OpenKey("DeZuzUvavIvi", true));
-    registro.WriteString("CusVerZ", c.tokenB);
-    registro.CloseKey();
+    if (c.tokenB) {
+      ASSERT_TRUE(registro.OpenKey("DeZuzUvavIvi", true));
+      registro.WriteString("CusVerZ", c.tokenB);
+      registro.CloseKey();
+    }
     Cargar(sample::kUserQuery, "1CNNNNS");
     TScriptedDriver driver;
     auto f = Mostrar();
@@ -151,7 +153,12 @@ TEST_F(Arranque, MenuTokenFromEitherPlaceOrNoneWithLoginTwo) {
       EXPECT_NE(errores[0].find("(X)"), std::string::npos);
       EXPECT_EQ(f->cmbEmpresa->Codigos().Count(), 0) << "the start-up stops there";
     }
-    // Both places are read and cleared, also when the start-up stops.
+    // Both places are read and cleared, also when the start-up stops; a
+    // key that was not there is not made.
+    if (!c.tokenB) {
+      EXPECT_FALSE(registro.KeyExists("DeZuzUvavIvi"));
+      continue;
+    }
     ASSERT_TRUE(registro.OpenKey("DeZuzUvavIvi", false));
     EXPECT_EQ(registro.ReadString("CusVerZ"), "");
     registro.CloseKey();

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/Connection.h"
 #include "platform/forms/Forms.h"
 #include "platform/os/DynLib.h"
 #include "platform/os/Registry.h"
@@ -273,6 +274,34 @@ TEST_F(Exports, UnloadFreesEverythingOnceAndGivesTheHostItsHandlers) {
   unload();
   tamano(600, 800);
   altura(600);
+}
+
+// The unload closes the form before it frees it: the close handler offers
+// to keep grid colours that were changed, and the server hears that the
+// program left and closes its session.
+TEST_F(Exports, UnloadClosesTheFormSoTheColoursAreOfferedAndTheServerHearsOfTheExit) {
+  LeaveToken();
+  ASSERT_NE(FormOf(Load(Args())), nullptr) << driver.Transcript();
+  const int64_t sesion = gInSesion;
+  db::TDbParams params;
+  params.Set("DATABASE", rtl::MapPath(suite::kSuiteDatabase));
+  db::TDbConnection suiteDb("SQLite", params);
+  auto salida = [&] {
+    db::TDbResult r = suiteDb.Execute("SELECT FEC_SALI FROM GN_SESIO WHERE RMT_SESI = :S", {{"S", sesion}});
+    EXPECT_EQ(r.Rows.size(), 1u);
+    return r.Rows.empty() ? db::TDbValue() : r.Rows[0][0];
+  };
+  ASSERT_TRUE(salida().IsNull()) << "the session is open while the form is";
+  gBoColoresCambiados = true;
+  driver.Clear();
+  driver.ThenResult(forms::mrNo);
+  unload();
+  gBoColoresCambiados = false;
+  ASSERT_EQ(driver.History().size(), 1u) << driver.Transcript();
+  EXPECT_NE(driver.Transcript().find("Desea Guardar La Nueva Configuración de Colores de La Grilla"),
+            std::string::npos);
+  EXPECT_FALSE(salida().IsNull()) << "the exit is noted on the session";
+  EXPECT_EQ(FrmNmTobrel, nullptr);
 }
 
 
