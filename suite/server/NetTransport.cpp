@@ -236,17 +236,18 @@ std::string DefaultKeyFile() {
   return std::string(home && *home ? home : "/tmp") + "/.config/zenvar/appserver.key";
 }
 
+std::string LoadKey(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw rtl::EInOutError("Cannot read the key file " + path + ": " + std::strerror(errno), errno);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string key = rtl::Trim(ss.str());
+  if (key.empty()) throw rtl::EInOutError("The key file " + path + " holds no key");
+  return key;
+}
+
 std::string LoadOrCreateKey(const std::string& path) {
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-      std::stringstream ss;
-      ss << in.rdbuf();
-      std::string key = rtl::Trim(ss.str());
-      if (key.empty()) throw rtl::EInOutError("The key file " + path + " holds no key");
-      return key;
-    }
-  }
+  if (access(path.c_str(), F_OK) == 0) return LoadKey(path);
   // Each missing folder of the path, private to its owner.
   for (size_t p = path.find('/', 1); p != std::string::npos; p = path.find('/', p + 1))
     mkdir(path.substr(0, p).c_str(), 0700);
@@ -570,7 +571,8 @@ void InstallNetworkTransport(uint16_t port, std::string keyFile) {
     TNetClientConfig config;
     config.Port = port;
     try {
-      config.Key = LoadOrCreateKey(keyFile);
+      // A key of the client's own would never be the installation's.
+      config.Key = LoadKey(keyFile);
     } catch (const rtl::EInOutError& e) {
       throw EOleSysError("Access is denied: " + e.Message);
     }

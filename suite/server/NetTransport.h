@@ -24,9 +24,12 @@ inline constexpr uint16_t kDefaultAppServerPort = 20311;
 /// The key file of this installation: $ZEN_APPSERVER_KEYFILE, else
 /// ~/.config/zenvar/appserver.key.
 std::string DefaultKeyFile();
-/// The key in `path`; when the file does not exist, a new random key is
-/// written there, readable by its owner only. Raises rtl::EInOutError when
-/// the file cannot be read or made, or holds no key.
+/// The key in `path`. Raises rtl::EInOutError when the file cannot be read
+/// or holds no key.
+std::string LoadKey(const std::string& path);
+/// The same; when the file does not exist, a new random key is written
+/// there, readable by its owner only (the server makes the installation's
+/// key so). Raises rtl::EInOutError when the file cannot be made either.
 std::string LoadOrCreateKey(const std::string& path);
 
 struct TNetServerConfig {
@@ -71,7 +74,7 @@ struct TNetClientConfig {
 /// Makes the network transport this process's DCOM: connections with a
 /// computer name (and the bridge, for another computer) go through it.
 void InstallNetworkTransport(TNetClientConfig config);
-/// The same with the key of `keyFile` (see LoadOrCreateKey), read when a
+/// The same with the key of `keyFile` (see LoadKey), read when a
 /// connection is made: a process that never connects needs no key file.
 /// A key that cannot be read fails the connection with data::EOleSysError.
 void InstallNetworkTransport(uint16_t port, std::string keyFile);

@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "package/YClientDataSet.h"
 #include "package/YDCOMConnection.h"
+#include "platform/rtl/Paths.h"
 #include "suite/server/LocalBridge.h"
 #include "suite/server/NetTransport.h"
 #include "suite/server/Wire.h"
@@ -145,6 +148,27 @@ TEST_F(NetTransportTest, TheKeyAndTheClassAreCheckedBeforeAnythingElse) {
     EXPECT_LE(n, 0) << "the server closes (or resets) the connection";
     close(fd);
   }
+  auto c = Dcom();
+  EXPECT_EQ(Login(*c, sample::kUserEntry, "D"), 2);
+}
+
+// The menu reads the installation's key from its file at each connection;
+// without the file it is denied and makes no key of its own, which could
+// never be the installation's.
+TEST_F(NetTransportTest, AClientWithoutTheKeyFileIsDeniedAndMakesNone) {
+  zentest::TempDir dir;
+  const std::string path = dir.file("zenvar/appserver.key");
+  suite::InstallNetworkTransport(net_->Port(), path);
+  try {
+    Dcom()->Open();
+    FAIL() << "connected without a key";
+  } catch (const EOleSysError& e) {
+    EXPECT_NE(e.Message.find("Access is denied"), std::string::npos) << e.Message;
+    EXPECT_NE(e.Message.find(path), std::string::npos) << e.Message;
+  }
+  EXPECT_FALSE(rtl::FileExists(path));
+  mkdir(dir.file("zenvar").c_str(), 0700);
+  { std::ofstream(path) << kKey << "\n"; }
   auto c = Dcom();
   EXPECT_EQ(Login(*c, sample::kUserEntry, "D"), 2);
 }
