@@ -6,6 +6,7 @@
 #include "platform/data/AppServer.h"
 #include "platform/data/Text.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/XmlTree.h"
 
 namespace data {
 
@@ -29,205 +30,6 @@ TPacketColumn& TDataPacket::AddColumn(const std::string& name, TFieldType type, 
 namespace {
 
 [[noreturn]] void Bad(const std::string& why) { throw EDBClient("Invalid XML data packet: " + why); }
-
-// --- a small XML reader: elements and attributes, nothing more ----------------------
-
-struct XNode {
-  std::string name;
-  std::vector<std::pair<std::string, std::string>> attrs;
-  std::vector<XNode> kids;
-
-  const std::string* Attr(const std::string& n) const {
-    // Attribute names are read without regard to letter case (WIDTH, width).
-    for (const auto& a : attrs)
-      if (rtl::SameText(a.first, n)) return &a.second;
-    return nullptr;
-  }
-  const XNode* Kid(const std::string& n) const {
-    for (const auto& k : kids)
-      if (rtl::SameText(k.name, n)) return &k;
-    return nullptr;
-  }
-};
-
-bool ValidUtf8(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (n < 0 || i + static_cast<size_t>(n) >= s.size() + (n == 0 ? 1 : 0)) return false;
-    for (int k = 1; k <= n; ++k)
-      if ((static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0xC0) != 0x80) return false;
-    i += static_cast<size_t>(n) + 1;
-  }
-  return true;
-}
-
-class XmlReader {
- public:
-  explicit XmlReader(const std::string& s) : s_(s) {}
-
-  XNode ReadDocument() {
-    SkipMisc();
-    if (!At('<')) Fail("no element");
-    XNode root = ReadElement();
-    SkipMisc();
-    if (i_ < s_.size()) Fail("text after the end of the packet");
-    return root;
-  }
-
- private:
-  [[noreturn]] void Fail(const std::string& why) {
-    size_t line = 1;
-    for (size_t k = 0; k < i_ && k < s_.size(); ++k)
-      if (s_[k] == '\n') ++line;
-    Bad("line " + std::to_string(line) + ": " + why);
-  }
-  bool At(char c) const { return i_ < s_.size() && s_[i_] == c; }
-  bool AtStr(const char* t) const { return s_.compare(i_, std::char_traits<char>::length(t), t) == 0; }
-  void SkipBlanks() {
-    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\r' || s_[i_] == '\n')) ++i_;
-  }
-  void SkipTo(const char* end) {
-    size_t k = s_.find(end, i_);
-    if (k == std::string::npos) Fail(std::string("'") + end + "' expected");
-    i_ = k + std::char_traits<char>::length(end);
-  }
-  // Declarations, comments and blanks between elements.
-  void SkipMisc() {
-    while (true) {
-      SkipBlanks();
-      if (AtStr("<?")) SkipTo("?>");
-      else if (AtStr("<!--")) SkipTo("-->");
-      else if (AtStr("<!")) SkipTo(">");
-      else return;
-    }
-  }
-  std::string ReadName() {
-    size_t start = i_;
-    while (i_ < s_.size()) {
-      char c = s_[i_];
-      if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' || c == ':' ||
-          static_cast<unsigned char>(c) >= 0x80)
-        ++i_;
-      else
-        break;
-    }
-    if (i_ == start) Fail("name expected");
-    return s_.substr(start, i_ - start);
-  }
-  std::string Decode(size_t from, size_t to) {
-    std::string out;
-    for (size_t k = from; k < to; ++k) {
-      char c = s_[k];
-      if (c != '&') {
-        out += c;
-        continue;
-      }
-      size_t semi = s_.find(';', k);
-      if (semi == std::string::npos || semi >= to) {
-        i_ = k;
-        Fail("unterminated character reference");
-      }
-      std::string ent = s_.substr(k + 1, semi - k - 1);
-      if (ent == "lt") out += '<';
-      else if (ent == "gt") out += '>';
-      else if (ent == "amp") out += '&';
-      else if (ent == "quot") out += '"';
-      else if (ent == "apos") out += '\'';
-      else if (ent.size() > 1 && ent[0] == '#') {
-        uint32_t cp = 0;
-        bool hex = ent[1] == 'x' || ent[1] == 'X';
-        size_t p = hex ? 2 : 1;
-        if (p >= ent.size()) {
-          i_ = k;
-          Fail("bad character reference '&" + ent + ";'");
-        }
-        for (; p < ent.size(); ++p) {
-          char d = ent[p];
-          int v = (d >= '0' && d <= '9') ? d - '0'
-                  : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
-                  : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10
-                  : -1;
-          if (v >= 0) cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(v);
-          if (v < 0 || cp > 0x10FFFF) {
-            i_ = k;
-            Fail("bad character reference '&" + ent + ";'");
-          }
-        }
-        rtl::AppendUtf8(out, cp);
-      } else {
-        i_ = k;
-        Fail("unknown entity '&" + ent + ";'");
-      }
-      k = semi;
-    }
-    return out;
-  }
-  XNode ReadElement() {
-    if (++depth_ > 64) Fail("elements nested too deep");
-    ++i_;  // '<'
-    XNode node;
-    node.name = ReadName();
-    while (true) {
-      SkipBlanks();
-      if (AtStr("/>")) {
-        i_ += 2;
-        --depth_;
-        return node;
-      }
-      if (At('>')) {
-        ++i_;
-        break;
-      }
-      std::string an = ReadName();
-      SkipBlanks();
-      if (!At('=')) Fail("'=' expected after attribute '" + an + "'");
-      ++i_;
-      SkipBlanks();
-      if (!At('"') && !At('\'')) Fail("quoted value expected for attribute '" + an + "'");
-      char q = s_[i_++];
-      size_t end = s_.find(q, i_);
-      if (end == std::string::npos) Fail("unterminated value of attribute '" + an + "'");
-      if (s_.find('<', i_) < end) Fail("'<' inside the value of attribute '" + an + "'");
-      node.attrs.emplace_back(an, Decode(i_, end));
-      i_ = end + 1;
-    }
-    // Content: child elements; text between them is ignored.
-    while (true) {
-      size_t lt = s_.find('<', i_);
-      if (lt == std::string::npos) Fail("'</" + node.name + ">' expected");
-      i_ = lt;
-      if (AtStr("</")) {
-        i_ += 2;
-        std::string closing = ReadName();
-        if (closing != node.name) Fail("'</" + node.name + ">' expected, found '</" + closing + ">'");
-        SkipBlanks();
-        if (!At('>')) Fail("'>' expected");
-        ++i_;
-        --depth_;
-        return node;
-      }
-      if (AtStr("<!--")) {
-        SkipTo("-->");
-        continue;
-      }
-      if (AtStr("<![CDATA[")) {
-        SkipTo("]]>");
-        continue;
-      }
-      if (AtStr("<?")) {
-        SkipTo("?>");
-        continue;
-      }
-      node.kids.push_back(ReadElement());
-    }
-  }
-
-  const std::string& s_;
-  size_t i_ = 0;
-  int depth_ = 0;
-};
 
 // --- types and values -----------------------------------------------------------------
 
@@ -458,28 +260,24 @@ std::string WriteXMLPacket(const TDataPacket& packet) {
   return out;
 }
 
-TDataPacket ReadXMLPacket(const std::string& xmlIn) {
-  // Packets of the original may be in the system's 8-bit code page without a
-  // declaration: text that is not UTF-8 is read in that code page.
-  std::string xml = xmlIn;
-  if (xml.size() >= 3 && xml.compare(0, 3, "\xEF\xBB\xBF") == 0) xml.erase(0, 3);
-  auto declEnd = xml.find("?>");
-  std::string decl = xml.compare(0, 5, "<?xml") == 0 && declEnd != std::string::npos
-                         ? rtl::LowerCase(xml.substr(0, declEnd))
-                         : std::string();
-  bool latin = decl.find("iso-8859") != std::string::npos || decl.find("windows-125") != std::string::npos;
-  if (latin || !ValidUtf8(xml)) xml = rtl::AnsiToUtf8(xml);
-
-  XNode root = XmlReader(xml).ReadDocument();
-  if (!rtl::SameText(root.name, "DATAPACKET")) Bad("the root element is <" + root.name + ">, not <DATAPACKET>");
-  const XNode* meta = root.Kid("METADATA");
+TDataPacket ReadXMLPacket(const std::string& xml) {
+  std::unique_ptr<rtl::TXmlElement> doc;
+  try {
+    doc = rtl::ReadXmlDocument(xml);
+  } catch (const rtl::EXmlError& e) {
+    Bad(e.Message);
+  }
+  const rtl::TXmlElement& root = *doc;
+  if (!rtl::SameText(root.Name, "DATAPACKET")) Bad("the root element is <" + root.Name + ">, not <DATAPACKET>");
+  const rtl::TXmlElement* meta = root.Child("METADATA");
   if (!meta) Bad("<METADATA> missing");
-  const XNode* fields = meta->Kid("FIELDS");
+  const rtl::TXmlElement* fields = meta->Child("FIELDS");
   if (!fields) Bad("<FIELDS> missing");
 
   TDataPacket p;
-  for (const auto& f : fields->kids) {
-    if (!rtl::SameText(f.name, "FIELD")) Bad("<" + f.name + "> inside <FIELDS>");
+  for (const auto& fp : fields->Children) {
+    const rtl::TXmlElement& f = *fp;
+    if (!rtl::SameText(f.Name, "FIELD")) Bad("<" + f.Name + "> inside <FIELDS>");
     const std::string* name = f.Attr("attrname");
     if (!name || name->empty()) Bad("a <FIELD> without attrname");
     if (p.IndexOf(*name) >= 0) Bad("column '" + *name + "' twice");
@@ -501,12 +299,13 @@ TDataPacket ReadXMLPacket(const std::string& xmlIn) {
     p.Columns.push_back(c);
   }
 
-  if (const XNode* rows = root.Kid("ROWDATA")) {
-    for (const auto& r : rows->kids) {
-      if (!rtl::SameText(r.name, "ROW")) Bad("<" + r.name + "> inside <ROWDATA>");
+  if (const rtl::TXmlElement* rows = root.Child("ROWDATA")) {
+    for (const auto& rp : rows->Children) {
+      const rtl::TXmlElement& r = *rp;
+      if (!rtl::SameText(r.Name, "ROW")) Bad("<" + r.Name + "> inside <ROWDATA>");
       int state = 0;
       std::vector<Variant> values(p.Columns.size(), Variant::Null());
-      for (const auto& a : r.attrs) {
+      for (const auto& a : r.Attributes) {
         if (rtl::SameText(a.first, "RowState")) {
           if (!rtl::TryStrToInt(a.second, state)) Bad("RowState '" + a.second + "'");
           continue;

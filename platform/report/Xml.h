@@ -1,13 +1,11 @@
 #pragma once
-// A small XML reader for layout files: elements, attributes, text, the five
-// named entities and character references. No DTDs, no namespaces.
+// Layout files are XML documents read into a tree of elements (see
+// platform/rtl/XmlTree.h); the layout reader walks that tree.
 #include <memory>
-#include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/XmlTree.h"
 
 namespace report {
 
@@ -22,16 +20,7 @@ class EReportError : public rtl::Exception {
 /// A layout that cannot be read; the message names the line and what is wrong.
 RTL_DECLARE_EXCEPTION(ELayoutError, EReportError);
 
-struct XmlNode {
-  std::string Name;
-  std::vector<std::pair<std::string, std::string>> Attributes;
-  std::vector<std::unique_ptr<XmlNode>> Children;
-  std::string Text;  ///< character data directly inside, child elements left out
-  int Line = 0;
-
-  /// The attribute's value, or null when absent (names compared case-insensitively).
-  const std::string* Attr(std::string_view name) const;
-};
+using XmlNode = rtl::TXmlElement;
 
 /// Parses a whole document and returns its root element. Raises ELayoutError
 /// "line N: ..." on malformed input.

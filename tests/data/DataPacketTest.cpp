@@ -198,6 +198,10 @@ TEST(DataPacket, AttributeOrderAndLetterCaseDoNotMatter) {
       "   <field REQUIRED='TRUE' FIELDTYPE='I4' ATTRNAME='COD'></field>\n"
       "  </fields>\n </metadata>\n <rowdata>\n  <row cod='1' nom='Ana'/>\n  <row nom='Luis' cod='2' RowState='4'/>\n"
       " </rowdata>\n</datapacket>\n",
+      // A document type of its own, with an entity.
+      "<?xml version='1.0'?>\n<!DOCTYPE DATAPACKET [<!ENTITY ana 'Ana'>]>\n<DATAPACKET><METADATA><FIELDS>"
+      "<FIELD attrname='COD' fieldtype='i4' required='true'/><FIELD attrname='NOM' fieldtype='string' WIDTH='6'/>"
+      "</FIELDS></METADATA><ROWDATA><ROW COD='1' NOM='&ana;'/><ROW COD='2' NOM='Luis'/></ROWDATA></DATAPACKET>",
   };
   for (const char* xml : packets) {
     rtl::TComponent owner;
@@ -245,6 +249,18 @@ TEST(DataPacket, AMalformedPacketIsRefusedAndTheDataSetKeepsItsRows) {
       head + R"(<ROWDATA><ROW COD="1"></ROWDATA></DATAPACKET>)",
       head + R"(<ROWDATA><ROW COD="1"/></ROWDATA></DATAPACKET><extra/>)",
       std::string(200, '<'),
+      // What XML forbids, and nesting that once went as deep as the stack.
+      R"(<DATAPACKET><METADATA><FIELDS><FIELD attrname="NOM" fieldtype="string" WIDTH="9"/></FIELDS></METADATA>)"
+      R"(<ROWDATA><ROW NOM="&#xD800;"/></ROWDATA></DATAPACKET>)",
+      R"(<DATAPACKET><METADATA><FIELDS><FIELD attrname="NOM" fieldtype="string" WIDTH="9"/></FIELDS></METADATA>)"
+      R"(<ROWDATA><ROW NOM="&#0;"/></ROWDATA></DATAPACKET>)",
+      head + R"(<ROWDATA><ROW COD="1" COD="2"/></ROWDATA></DATAPACKET>)",
+      R"(<1DATAPACKET/>)",
+      [] {
+        std::string deep = "<DATAPACKET>";
+        for (int i = 0; i < 200000; ++i) deep += "<METADATA>";
+        return deep;
+      }(),
   };
   rtl::TComponent owner;
   auto* ds = owner.Create<TClientDataSet>("CdsKeep");

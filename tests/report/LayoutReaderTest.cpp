@@ -97,7 +97,7 @@ TEST(LayoutReader, RefusesMalformedLayoutsNamingTheFault) {
       {"<report><page name='P'>", "is not closed"},
       {"<report></raport>", "</raport> closes <report>"},
       {"<report a='1' a='2'/>", "repeated"},
-      {"<report x=1/>", "not quoted"},
+      {"<report x=1/>", "not well-formed"},
       {"<report>&nbsp;</report>", "unknown entity"},
       {"<layout/>", "root element must be <report>"},
       {"<report><pages/></report>", "unknown element <pages>"},
@@ -117,8 +117,17 @@ TEST(LayoutReader, RefusesMalformedLayoutsNamingTheFault) {
       {"<report><page name='P'><summary name='S'><memo name='M' text='a'>b</memo></summary></page></report>", "both a text attribute"},
       {"<report><page name='P'><summary name='S'><memo name='M' visible='maybe'/></summary></page></report>", "not true or false"},
       {"<report><variables><variable name='v'/><variable name='v'/></variables></report>", "declared twice"},
+      // What XML forbids, and nesting that once took the stack with it.
+      {"<report>&#xD800;</report>", "invalid character"},
+      {"<report name='&#0;'/>", "invalid character"},
+      {"<1report/>", "not well-formed"},
+      {"<report><page name='P' name='Q'/></report>", "repeated"},
   };
-  for (const auto& c : cases) {
+  std::string deep = "<report>";
+  for (int i = 0; i < 200000; ++i) deep += "<page>";
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({deep.c_str(), "nest deeper than"});
+  for (const auto& c : all) {
     TfrxReport r;
     try {
       r.LoadFromText(c.xml);
@@ -129,6 +138,18 @@ TEST(LayoutReader, RefusesMalformedLayoutsNamingTheFault) {
     }
     EXPECT_TRUE(r.Pages().empty()) << "a refused layout leaves nothing behind: " << c.xml;
   }
+}
+
+TEST(LayoutReader, ReadsALayoutWithAnInternalDocumentType) {
+  TfrxReport r;
+  r.LoadFromText(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<!DOCTYPE report [<!ENTITY titulo \"Reporte cadena de encargos\">]>\n"
+      "<report><page name='P'><summary name='S' height='10'>"
+      "<memo name='M' width='10' height='10'>&titulo;</memo></summary></page></report>");
+  auto* m = dynamic_cast<TfrxMemoView*>(r.FindObject("M"));
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->Text, "Reporte cadena de encargos");
 }
 
 TEST(LayoutReader, LoadsFromAFileAndNamesTheFileInErrors) {
