@@ -104,22 +104,38 @@ struct THostEvents {
 // Creates one of the module's objects, owned by the application object,
 // into its reference: the reference is set before the object's creation
 // handlers run (the form's show runs the start-up, which finds the module's
-// objects through their references) and cleared again when the constructor
-// fails.
+// objects through their references). Only a constructor that fails leaves
+// the reference empty: an object that was made stays reachable whatever its
+// creation handlers raise, so that the unload closes and frees it.
 template <class T>
 void CrearEn(T*& reference) {
   reference = nullptr;
+  T* object = new T(forms::Application());
+  reference = object;
+  if constexpr (std::is_base_of_v<forms::TCustomForm, T>) {
+    object->AfterConstruction();
+  } else if (object->OnCreate) {
+    forms::Application()->Dispatch([object] { object->OnCreate(object); }, object);
+  }
+}
+
+// Shows the error being handled in a plain message box. It is called for
+// what would otherwise leave the load call: the host cannot be trusted to
+// catch it, and the application's handler is what failed or is not there.
+void MostrarErrorDeCarga() noexcept {
   try {
-    T* object = new T(forms::Application());
-    reference = object;
-    if constexpr (std::is_base_of_v<forms::TCustomForm, T>) {
-      object->AfterConstruction();
-    } else if (object->OnCreate) {
-      forms::Application()->Dispatch([object] { object->OnCreate(object); }, object);
+    try {
+      throw;
+    } catch (const rtl::Exception& e) {
+      forms::Application()->ShowException(&e);
+    } catch (const std::exception& e) {
+      const rtl::Exception wrapped(e.what());
+      forms::Application()->ShowException(&wrapped);
+    } catch (...) {
+      forms::Application()->ShowException(nullptr);
     }
   } catch (...) {
-    reference = nullptr;
-    throw;
+    // Not even a message box: the load still returns to the host.
   }
 }
 
@@ -129,16 +145,30 @@ void CrearModulos() {
   CrearEn(FrmNmTobrel);
 }
 
-uint32_t CargarModulo(const std::string (&args)[9]) {
-  // A second load without an unload ends the first session before it
-  // starts another, so that no object of the first is left unreachable.
-  if (FrmNmTobrel || DtmReporte || DtmNmTobrel) ZOpUnLoadDll();
-  GuardarArgumentosCarga(args);
-  forms::TApplication* app = forms::Application();
-  gHostEvents = {true, app->OnHint, app->OnException};
-  CrearModulos();
-  gFrmNmTobrel = FrmNmTobrel;
-  return static_cast<uint32_t>(gFrmNmTobrel->Handle());
+// No error leaves the load call: the host is not the module's to end. What
+// the start-up raises goes to the application's handler as the form library
+// hands it on; what is left (the handler's own failure, a module that could
+// not be made) is shown here. The load answers the form's window whenever
+// the form was made, and 0 when it was not.
+uint32_t CargarModulo(const std::string (&args)[9]) noexcept {
+  try {
+    // A second load without an unload ends the first session before it
+    // starts another, so that no object of the first is left unreachable.
+    if (FrmNmTobrel || DtmReporte || DtmNmTobrel) ZOpUnLoadDll();
+    GuardarArgumentosCarga(args);
+    forms::TApplication* app = forms::Application();
+    gHostEvents = {true, app->OnHint, app->OnException};
+    try {
+      CrearModulos();
+    } catch (...) {
+      MostrarErrorDeCarga();
+    }
+    gFrmNmTobrel = FrmNmTobrel;
+    return FrmNmTobrel ? static_cast<uint32_t>(FrmNmTobrel->Handle()) : 0;
+  } catch (...) {
+    MostrarErrorDeCarga();
+    return 0;
+  }
 }
 
 // Holds a reference to each counted string for the length of the call, as
@@ -178,19 +208,29 @@ extern "C" {
 
 uint32_t ZOpLoadDll(rtl::BSTR a1, rtl::BSTR a2, rtl::BSTR a3, rtl::BSTR a4, rtl::BSTR a5,
                     rtl::BSTR a6, rtl::BSTR a7, rtl::BSTR a8, rtl::BSTR a9) {
-  const std::string args[9] = {rtl::BstrToUtf8(a1), rtl::BstrToUtf8(a2), rtl::BstrToUtf8(a3),
-                               rtl::BstrToUtf8(a4), rtl::BstrToUtf8(a5), rtl::BstrToUtf8(a6),
-                               rtl::BstrToUtf8(a7), rtl::BstrToUtf8(a8), rtl::BstrToUtf8(a9)};
-  return CargarModulo(args);
+  try {
+    const std::string args[9] = {rtl::BstrToUtf8(a1), rtl::BstrToUtf8(a2), rtl::BstrToUtf8(a3),
+                                 rtl::BstrToUtf8(a4), rtl::BstrToUtf8(a5), rtl::BstrToUtf8(a6),
+                                 rtl::BstrToUtf8(a7), rtl::BstrToUtf8(a8), rtl::BstrToUtf8(a9)};
+    return CargarModulo(args);
+  } catch (...) {
+    MostrarErrorDeCarga();
+    return 0;
+  }
 }
 
 uint32_t ZOpLoadDllW(const rtl::WideChar* a1, const rtl::WideChar* a2, const rtl::WideChar* a3,
                      const rtl::WideChar* a4, const rtl::WideChar* a5, const rtl::WideChar* a6,
                      const rtl::WideChar* a7, const rtl::WideChar* a8, const rtl::WideChar* a9) {
-  const std::string args[9] = {rtl::PWideToUtf8(a1), rtl::PWideToUtf8(a2), rtl::PWideToUtf8(a3),
-                               rtl::PWideToUtf8(a4), rtl::PWideToUtf8(a5), rtl::PWideToUtf8(a6),
-                               rtl::PWideToUtf8(a7), rtl::PWideToUtf8(a8), rtl::PWideToUtf8(a9)};
-  return CargarModulo(args);
+  try {
+    const std::string args[9] = {rtl::PWideToUtf8(a1), rtl::PWideToUtf8(a2), rtl::PWideToUtf8(a3),
+                                 rtl::PWideToUtf8(a4), rtl::PWideToUtf8(a5), rtl::PWideToUtf8(a6),
+                                 rtl::PWideToUtf8(a7), rtl::PWideToUtf8(a8), rtl::PWideToUtf8(a9)};
+    return CargarModulo(args);
+  } catch (...) {
+    MostrarErrorDeCarga();
+    return 0;
+  }
 }
 
 void ZOpUnLoadDll() {

@@ -30,7 +30,9 @@ extern "C" {
 /// Stores the nine arguments, creates the two data modules and the report
 /// form (whose showing runs the session start-up) and returns the form's
 /// window handle. The host keeps ownership of the texts. A second load
-/// without an unload first unloads the session before.
+/// without an unload first unloads the session before. No error leaves the
+/// call: what the application's handler did not show is shown in a plain
+/// message box; the result is 0 only when the form could not be made.
 uint32_t ZOpLoadDll(rtl::BSTR a1, rtl::BSTR a2, rtl::BSTR a3, rtl::BSTR a4, rtl::BSTR a5,
                     rtl::BSTR a6, rtl::BSTR a7, rtl::BSTR a8, rtl::BSTR a9);
 uint32_t ZOpLoadDllW(const rtl::WideChar* a1, const rtl::WideChar* a2, const rtl::WideChar* a3,

@@ -499,10 +499,15 @@ void TfrmFormaReporte::FormCreate(rtl::TObject* /*Sender*/) {
       registro.WriteString("CusVerZ", "");
     }
   }
-  if (tokenA.empty() && tokenB.empty() && estado == 2)
+  if (tokenA.empty() && tokenB.empty() && estado == 2) {
+    // A start-up that the menu did not hand over keeps no session: the
+    // login's goes with the connection, so that whatever the form is asked
+    // to do later finds the server without one and is refused.
+    DCOMCnction->Close();
     throw rtl::Exception(
         "No ha ejecutado el programa a través del Menú ZENVAR QHS o el tiempo de sesión ha sido "
         "superado.");
+  }
 
   const std::string mensajeBloqueo = rtl::AnsiRoundTrip(rtl::VarToStr(resultado[3]));
   const bool bloqueado = resultado[4].AsBoolean();
@@ -923,8 +928,13 @@ void TfrmFormaReporte::AppException(rtl::TObject* /*Sender*/, rtl::Exception* E)
     ~Restaurar() { CursorPorDefecto(); }
   } restaurar;
   if (!gHZOpError) gHZOpError = os::LoadLibrary("ZOpError.dll");
-  if (!gHZOpError)
+  if (!gHZOpError) {
+    // The person learns what went wrong all the same, in a plain message;
+    // then the library's own error goes on to whoever asked for the handling.
+    if (!dynamic_cast<rtl::EOutOfMemory*>(E) || dynamic_cast<rtl::EOutOfResources*>(E))
+      Application()->ShowException(E);
     throw rtl::Exception("No se ha sido posible cargar la librería de Errores: ZOpError.dll.");
+  }
   auto mostrar =
       reinterpret_cast<TPGnMostrarError>(os::GetProcAddress(gHZOpError, "PGnMostrarError"));
   if (!mostrar) return;

@@ -165,6 +165,30 @@ TEST_F(Arranque, MenuTokenFromEitherPlaceOrNoneWithLoginTwo) {
   }
 }
 
+TEST_F(Arranque, AStartUpRefusedForWantOfATokenLeavesNoUsableSession) {
+  Arrancar();
+  Cargar(sample::kUserQuery, "1CNNNNS");
+  TScriptedDriver driver;
+  auto f = Mostrar();
+  ASSERT_EQ(Errores(driver).size(), 1u) << driver.Transcript();
+  EXPECT_FALSE(f->DCOMCnction->Connected());
+  // Whatever the form asks of the server afterwards is refused, clearly.
+  f->CdsGnEmpre->Params().ParamByName("PSM_COD_EMPR").SetValue(rtl::Variant(int16_t{1}));
+  try {
+    f->CdsGnEmpre->Open();
+    ADD_FAILURE() << "the company record was read: " << f->CdsGnEmpre->RecordCount();
+  } catch (const rtl::Exception& e) {
+    EXPECT_NE(e.Message.find("antes de iniciar la sesión"), std::string::npos) << e.Message;
+  }
+  rtl::Variant empresa(int16_t{1});
+  try {
+    f->DCOMCnction->AppServer().Call("AsignaEmpresa", empresa);
+    ADD_FAILURE() << "the company was changed";
+  } catch (const rtl::Exception& e) {
+    EXPECT_NE(e.Message.find("la sesión no ha iniciado"), std::string::npos) << e.Message;
+  }
+}
+
 TEST_F(Arranque, LoginReturningZeroNeedsNoToken) {
   config_.MenuTokenRequired = false;
   Arrancar();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -218,6 +219,24 @@ TEST_F(Exports, StartUpErrorStaysInsideTheLoad) {
   ASSERT_NE(FormOf(h), nullptr);
   ASSERT_EQ(hostErrors.size(), 1u);
   EXPECT_EQ(hostErrors[0], "Tipo de Usuario Invalido");
+}
+
+TEST_F(Exports, AnErrorOfTheErrorHandlerItselfStaysInsideTheLoad) {
+  // The start-up stops before it binds its own handler, and the host's fails
+  // as the module's does when the error library is missing.
+  forms::Application()->OnException = [](rtl::TObject*, rtl::Exception*) {
+    throw rtl::Exception("The handler itself failed");
+  };
+  uint32_t h = 0;
+  ASSERT_NO_THROW(h = Load(Args(suite::sample::kUserQuery, "1X")));
+  forms::TCustomForm* form = FormOf(h);
+  ASSERT_NE(form, nullptr) << "the form that was made is the load's answer";
+  EXPECT_EQ(form, static_cast<forms::TCustomForm*>(FrmNmTobrel));
+  EXPECT_TRUE(DtmNmTobrel && DtmReporte);
+  EXPECT_NE(driver.Transcript().find("The handler itself failed."), std::string::npos) << driver.Transcript();
+  unload();
+  EXPECT_EQ(FormOf(h), nullptr) << "the unload closed and freed it";
+  EXPECT_EQ(FrmNmTobrel, nullptr);
 }
 
 TEST_F(Exports, ResizeFollowsTheFrameInEveryForm) {
@@ -484,6 +503,80 @@ TEST_F(MenuOverNetwork, ServerWithAnotherKeyIsNotReached) {
   EXPECT_HAS(out, "Clase: EOleSysError");
   EXPECT_HAS(out, "cmbEmpresa: (empty)");
   EXPECT_EQ(out.find("not the installation's key"), std::string::npos) << "the key is never shown";
+}
+
+// A start-up the menu did not hand over: nothing of the company's data
+// reaches the window afterwards.
+TEST_F(MenuWithModule, AStartUpWithoutTheMenusTokenShowsNoData) {
+  menuhost::TLoadSettings s;
+  s.args = {"", "LOCAL", "", "", suite::sample::kUserQuery, "zenvar", "1CNNNNS", "", "Menu;01/01/2027"};
+  s.serverDatabase = suite::kSuiteDatabase;
+  s.leaveToken = false;
+  std::ostringstream out;
+  {
+    menuhost::TMenuHost host(s, out);
+    std::istringstream in("select DBQbe1 COD_EMPL = 2000002\nclick BitBtnPrelimin\nunload\n");
+    host.RunScript(in);
+  }
+  EXPECT_HAS(out.str(), "No ha ejecutado el programa a través del Menú ZENVAR QHS");
+  EXPECT_HAS(out.str(), "antes de iniciar la sesión");
+  EXPECT_EQ(out.str().find("[ReportPreview]"), std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find("2000002 "), std::string::npos) << out.str();
+}
+
+// The menu host as a program of its own, from a copy of the installation's
+// programs that lacks the error library.
+class MenuWithoutErrorLibrary : public MenuWithModule {
+ protected:
+  // The program's output and its exit status (-1: it did not end normally).
+  std::pair<std::string, int> RunProgram(const std::vector<std::string>& extra) {
+    const std::filesystem::path bin = dir.path() / "bin", lib = dir.path() / "lib";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(lib);
+    std::filesystem::copy_file(std::string(ZEN_BINARY_DIR) + "/bin/menuhost", bin / "menuhost");
+    for (const auto& e : std::filesystem::directory_iterator(std::string(ZEN_BINARY_DIR) + "/lib"))
+      if (e.path().filename() != "libZOpError.so") std::filesystem::create_symlink(e.path(), lib / e.path().filename());
+    setenv("LD_LIBRARY_PATH", lib.c_str(), 1);
+    std::vector<std::string> args = {(bin / "menuhost").string(), "--server-db", suite::kSuiteDatabase};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int outPipe[2];
+    EXPECT_EQ(pipe2(outPipe, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 2);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    unsetenv("LD_LIBRARY_PATH");
+    close(outPipe[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(outPipe[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    close(outPipe[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid) return {out, -1};
+    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  }
+};
+
+TEST_F(MenuWithoutErrorLibrary, AStartUpErrorReachesThePersonAndTheMenuGoesOn) {
+  const auto [out, status] = RunProgram(
+      {"--no-token", "", "LOCAL", "", "", suite::sample::kUserQuery, "zenvar", "1CNNNNS", "", "Menu;01/01/2027"});
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out.find("terminate called"), std::string::npos) << out;
+  // The start-up's own error, then the error library's, each in a plain message.
+  const size_t error = out.find("No ha ejecutado el programa a través del Menú ZENVAR QHS");
+  const size_t library = out.find("No se ha sido posible cargar la librería de Errores: ZOpError.dll.");
+  ASSERT_NE(error, std::string::npos) << out;
+  ASSERT_NE(library, std::string::npos) << out;
+  EXPECT_LT(error, library) << out;
+  EXPECT_EQ(out.find("[ErrorDialog]"), std::string::npos) << out;
+  EXPECT_HAS(out, "== Window \"");
+  EXPECT_HAS(out, "== Module unloaded");
 }
 
 // Last: the application stays asked to end for the rest of the process.
