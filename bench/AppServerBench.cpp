@@ -3,11 +3,14 @@
 // database, for a one-row look-up and for a whole chain list. Prints each
 // time and the ratios to the direct run.
 //   bench_appserver [chains per company] [benchmark options]
+// On a busy machine: --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// (the ratios then use the medians).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -116,16 +119,39 @@ void Teardown() {
 }
 
 // The statement as the server runs it for the session: company-bound rows
-// only, bound parameters, read-only.
-void BM_Direct(benchmark::State& state) {
-  const Statement& s = kStatements[state.range(0)];
+// only, bound parameters, read-only; prepared for each run (BM_Direct) or
+// prepared once and re-bound (BM_DirectKept).
+std::string DirectText(const Statement& s) {
   std::string sql = Text(s.Provider).Text;
   if (std::string(s.Provider) == "DtsPNmCenca") sql += " WHERE COD_EMPR = 1";
+  return sql;
+}
+
+void BindDirect(db::TDbStatement& st, const Statement& s) {
+  for (const auto& [name, v] : s.Params)
+    st.Bind(name, v.VarType() == rtl::varDouble ? db::TDbValue(v.AsDouble()) : db::TDbValue(int64_t{v.AsInteger()}));
+}
+
+void BM_Direct(benchmark::State& state) {
+  const Statement& s = kStatements[state.range(0)];
+  const std::string sql = DirectText(s);
   size_t rows = 0;
   for (auto _ : state) {
     auto st = F->direct->Prepare(sql);
-    for (const auto& [name, v] : s.Params)
-      st->Bind(name, v.VarType() == rtl::varDouble ? db::TDbValue(v.AsDouble()) : db::TDbValue(int64_t{v.AsInteger()}));
+    BindDirect(*st, s);
+    rows = st->RunReadOnly().Rows.size();
+    benchmark::DoNotOptimize(rows);
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+}
+
+void BM_DirectKept(benchmark::State& state) {
+  const Statement& s = kStatements[state.range(0)];
+  auto st = F->direct->Prepare(DirectText(s));
+  size_t rows = 0;
+  for (auto _ : state) {
+    st->ClearBindings();
+    BindDirect(*st, s);
     rows = st->RunReadOnly().Rows.size();
     benchmark::DoNotOptimize(rows);
   }
@@ -153,18 +179,28 @@ void BM_Bridge(benchmark::State& state) { Open(state, *F->bridge); }
 void BM_Network(benchmark::State& state) { Open(state, *F->dcom); }
 
 BENCHMARK(BM_Direct)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DirectKept)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Bridge)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Network)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's time per iteration for the ratios.
+// Keeps each benchmark's time per iteration for the ratios: the median when
+// it ran repeatedly (--benchmark_repetitions), else its one run.
 class Reporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (r.iterations > 0) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const auto& r : runs) {
+      const std::string name = r.run_name.str();
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        times[name] = r.GetAdjustedRealTime();
+        medians.insert(name);
+      } else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !medians.count(name)) {
+        times[name] = r.GetAdjustedRealTime();
+      }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
+  std::set<std::string> medians;
 };
 
 }  // namespace
@@ -181,12 +217,14 @@ int main(int argc, char** argv) {
   Reporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
   std::printf("\nchain links of the session's company: %d\n", F->rows);
+  std::printf("ratios to the statement alone, prepared for each run | prepared once and re-bound:\n");
   for (int i = 0; i < 2; ++i) {
     std::string arg = "/" + std::to_string(i);
-    double d = rep.times["BM_Direct" + arg];
-    if (d <= 0) continue;
-    std::printf("%-12s bridge/direct %.2f   network/direct %.2f\n", kStatements[i].Provider,
-                rep.times["BM_Bridge" + arg] / d, rep.times["BM_Network" + arg] / d);
+    double d = rep.times["BM_Direct" + arg], k = rep.times["BM_DirectKept" + arg];
+    if (d <= 0 || k <= 0) continue;
+    const double b = rep.times["BM_Bridge" + arg], n = rep.times["BM_Network" + arg];
+    std::printf("%-12s bridge %.2f | %.2f   network %.2f | %.2f\n", kStatements[i].Provider, b / d, b / k, n / d,
+                n / k);
   }
   Teardown();
   benchmark::Shutdown();

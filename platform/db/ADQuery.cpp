@@ -1,6 +1,7 @@
 #include "platform/db/ADQuery.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace db {
 
@@ -58,6 +59,19 @@ Variant ToVariant(const TDbValue& v, TDbFieldType type) {
     case TDbFieldType::Blob: return Variant::FromAnsiString(v.AsBlob());
     default: return Variant(v.AsText());
   }
+}
+
+Variant ToVariant(TDbValue&& v, TDbFieldType type) {
+  switch (type) {
+    case TDbFieldType::Unknown:
+    case TDbFieldType::FixedChar:
+    case TDbFieldType::String:
+    case TDbFieldType::Memo:
+      if (!v.IsNull()) return Variant(v.TakeText());
+      break;
+    default: break;
+  }
+  return ToVariant(std::as_const(v), type);
 }
 
 // --- fields -------------------------------------------------------------------------

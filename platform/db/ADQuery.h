@@ -134,5 +134,7 @@ data::TFieldType FieldTypeOf(TDbFieldType t);
 TDbValue ToDbValue(const Variant& v, data::TFieldType type);
 /// A driver value as a Variant of the type's kind.
 Variant ToVariant(const TDbValue& v, TDbFieldType type);
+/// The same, moving a text out of `v`.
+Variant ToVariant(TDbValue&& v, TDbFieldType type);
 
 }  // namespace db

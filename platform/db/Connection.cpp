@@ -95,6 +95,10 @@ void TDbStatement::Bind(size_t index, TDbValue value) {
   values_[index] = std::move(value);
 }
 
+void TDbStatement::ClearBindings() {
+  for (TDbValue& v : values_) v = TDbValue();
+}
+
 std::vector<TDbValue> TDbStatement::DriverValues() const {
   // Every occurrence is a placeholder of its own, so that the database types
   // each one by its own place in the statement.
@@ -119,7 +123,28 @@ TDbResult TDbStatement::RunReadOnly() {
 TDbConnection::TDbConnection(const std::string& driverId, const TDbParams& params)
     : driverId_(driverId), drv_(OpenDriver(driverId, params)) {}
 
-TDbConnection::~TDbConnection() = default;
+TDbConnection::~TDbConnection() {
+  // The kept statements go before the driver connection they were prepared on.
+  keptByText_.clear();
+  kept_.clear();
+}
+
+TDbStatement& TDbConnection::Kept(std::string_view sql) {
+  if (auto it = keptByText_.find(sql); it != keptByText_.end()) {
+    kept_.splice(kept_.begin(), kept_, it->second);
+    TDbStatement& st = *it->second->second;
+    st.ClearBindings();
+    return st;
+  }
+  std::unique_ptr<TDbStatement> st = Prepare(sql);
+  if (kept_.size() >= KeptStatements) {
+    keptByText_.erase(kept_.back().first);
+    kept_.pop_back();
+  }
+  kept_.emplace_front(std::string(sql), std::move(st));
+  keptByText_.emplace(kept_.front().first, kept_.begin());
+  return *kept_.front().second;
+}
 
 std::unique_ptr<TDbStatement> TDbConnection::Prepare(std::string_view sql) {
   return std::unique_ptr<TDbStatement>(new TDbStatement(*this, ParseSqlParams(sql)));

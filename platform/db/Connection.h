@@ -1,9 +1,11 @@
 #pragma once
 // A database connection with named parameters: ":NAME" in the SQL text is
 // bound as a driver parameter, never spliced into the text.
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/db/Driver.h"
@@ -32,6 +34,8 @@ class TDbStatement {
   void Bind(std::string_view name, TDbValue value);
   void Bind(size_t index, TDbValue value);
   int ParamIndex(std::string_view name) const;  ///< -1 when absent
+  /// Every parameter Null again.
+  void ClearBindings();
   TDbResult Run();
   /// Runs so that the statement cannot change the database.
   TDbResult RunReadOnly();
@@ -61,6 +65,12 @@ class TDbConnection {
                     const std::vector<std::pair<std::string, TDbValue>>& params = {});
   /// Values bound to the distinct parameters in their order of appearance.
   TDbResult ExecutePositional(std::string_view sql, const std::vector<TDbValue>& values);
+  /// The statement for `sql` that the connection keeps from an earlier call,
+  /// its parameters Null again; prepared now when none is kept. The
+  /// connection keeps the statements of the last KeptStatements texts; the
+  /// reference holds until the next call or the connection's end.
+  TDbStatement& Kept(std::string_view sql);
+  static constexpr size_t KeptStatements = 64;
   void ExecuteDirect(const std::string& sql) { drv_->ExecuteDirect(sql); }
 
   void StartTransaction(TIsolationLevel level = TIsolationLevel::Default) { drv_->StartTransaction(level); }
@@ -73,6 +83,10 @@ class TDbConnection {
  private:
   std::string driverId_;
   std::unique_ptr<IDriverConnection> drv_;
+  // Most recently used first; the map finds a text's place in the list.
+  using KeptList = std::list<std::pair<std::string, std::unique_ptr<TDbStatement>>>;
+  KeptList kept_;
+  std::unordered_map<std::string_view, KeptList::iterator> keptByText_;
 };
 
 }  // namespace db

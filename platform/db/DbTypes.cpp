@@ -132,6 +132,11 @@ TDbDateTime TDbValue::AsDateTime() const {
   }
 }
 
+std::string TDbValue::TakeText() {
+  if (GetKind() == Kind::Text) return std::move(std::get<std::string>(v_));
+  return AsText();
+}
+
 const std::string& TDbValue::AsBlob() const {
   if (GetKind() == Kind::Blob) return std::get<TDbBlob>(v_).Bytes;
   if (GetKind() == Kind::Text) return std::get<std::string>(v_);

@@ -51,6 +51,8 @@ class TDbValue {
   std::string AsText() const;
   TDbDateTime AsDateTime() const;
   const std::string& AsBlob() const;  ///< the bytes of a Blob or the text of a Text
+  /// AsText, moving the text of a Text value out (the value keeps an empty text).
+  std::string TakeText();
   bool AsBool() const;
 
   friend bool operator==(const TDbValue&, const TDbValue&) = default;

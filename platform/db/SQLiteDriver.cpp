@@ -180,6 +180,13 @@ class SQLiteStatement : public IDriverStatement {
 void SQLiteStatement::Run(const std::vector<TDbValue>& values, TDbResult& out) {
   sqlite3_reset(st_);
   sqlite3_clear_bindings(st_);
+  // A statement kept for the next request is reset on every way out: one
+  // left part-way would hold its read snapshot, and later reads on the
+  // connection would not see newer rows.
+  struct Reset {
+    sqlite3_stmt* st;
+    ~Reset() { sqlite3_reset(st); }
+  } reset{st_};
   int count = sqlite3_bind_parameter_count(st_);
   if (static_cast<int>(values.size()) < count) throw EDbError("Too few parameter values");
   for (int i = 0; i < count; ++i) {
@@ -216,11 +223,7 @@ void SQLiteStatement::Run(const std::vector<TDbValue>& values, TDbResult& out) {
   for (;;) {
     int rc = sqlite3_step(st_);
     if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) {
-      std::string msg = sqlite3_errmsg(db_);
-      sqlite3_reset(st_);
-      throw EDbError(msg);
-    }
+    if (rc != SQLITE_ROW) throw EDbError(sqlite3_errmsg(db_));
     TDbRow row;
     row.reserve(static_cast<size_t>(ncols));
     for (int i = 0; i < ncols; ++i) row.push_back(ReadValue(st_, i, out.Columns[static_cast<size_t>(i)]));
@@ -236,7 +239,6 @@ void SQLiteStatement::Run(const std::vector<TDbValue>& values, TDbResult& out) {
       }
   }
   out.RowsAffected = ReadOnly() ? 0 : sqlite3_changes(db_);
-  sqlite3_reset(st_);
 }
 
 class SQLiteConnection : public IDriverConnection {
@@ -244,7 +246,10 @@ class SQLiteConnection : public IDriverConnection {
   explicit SQLiteConnection(const TDbParams& params) {
     std::string file = params.Get("DATABASE");
     if (file.empty()) file = ":memory:";
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI;
+    // A connection serves one thread at a time (the server leases each to one
+    // request), so SQLite need not lock it around every call: reading a
+    // column would otherwise take and release its mutex each time.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     if (params.Get("CREATE", "1") != "0") flags |= SQLITE_OPEN_CREATE;
     int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {

@@ -87,7 +87,7 @@ TDbValue ToDbValue(const data::TRequestParam& p) {
   }
 }
 
-data::TDataPacket ToPacket(const db::TDbResult& result) {
+data::TDataPacket ToPacket(db::TDbResult&& result) {
   data::TDataPacket p;
   // What each column's values are read as: its type, or for a column the
   // database does not type, what its rows hold, so a number stays a number.
@@ -111,10 +111,11 @@ data::TDataPacket ToPacket(const db::TDbResult& result) {
     kinds.push_back(k);
   }
   p.Rows.reserve(result.Rows.size());
-  for (const auto& row : result.Rows) {
+  for (auto& row : result.Rows) {
     std::vector<Variant> out;
     out.reserve(row.size());
-    for (size_t i = 0; i < row.size() && i < kinds.size(); ++i) out.push_back(db::ToVariant(row[i], kinds[i]));
+    for (size_t i = 0; i < row.size() && i < kinds.size(); ++i)
+      out.push_back(db::ToVariant(std::move(row[i]), kinds[i]));
     p.Rows.push_back(std::move(out));
   }
   return p;

@@ -31,7 +31,8 @@ std::string ProviderStatement(const TProviderDef& def, const data::TProviderRequ
 
 /// A request parameter as a database value, converted to its declared type.
 db::TDbValue ToDbValue(const data::TRequestParam& p);
-/// Rows with typed columns, in the variant kinds the data packet carries.
-data::TDataPacket ToPacket(const db::TDbResult& result);
+/// Rows with typed columns, in the variant kinds the data packet carries;
+/// the texts move from `result` into the packet.
+data::TDataPacket ToPacket(db::TDbResult&& result);
 
 }  // namespace suite

@@ -593,12 +593,14 @@ data::TDataPacket TServerSession::GetRecords(const data::TProviderRequest& reque
   }
   try {
     ReadLease rl(*server_->pools_, server_->Config(), s.Company, s.User);
-    auto st = (*rl).Prepare(sql);
-    for (size_t i = 0; i < st->ParamNames().size(); ++i) {
-      const auto* p = param(st->ParamNames()[i]);
-      if (p) st->Bind(i, ToDbValue(*p));
+    // Reports send the same few texts over and over: each read connection
+    // keeps its statements, so a request binds and runs without parsing.
+    db::TDbStatement& st = (*rl).Kept(sql);
+    for (size_t i = 0; i < st.ParamNames().size(); ++i) {
+      const auto* p = param(st.ParamNames()[i]);
+      if (p) st.Bind(i, ToDbValue(*p));
     }
-    return ToPacket(st->RunReadOnly());
+    return ToPacket(st.RunReadOnly());
   } catch (const EDBClient&) {
     throw;
   } catch (const rtl::Exception& e) {

@@ -253,6 +253,42 @@ TEST_P(DriverTest, ConnectionsSeeEachOthersCommits) {
   EXPECT_EQ(conn->Execute("SELECT N FROM T_MC").Rows.at(0)[0].AsInt(), 42);
 }
 
+TEST_P(DriverTest, AKeptStatementStartsEachUseAfreshAndSeesNewerRows) {
+  conn->Execute("CREATE TABLE T_K (N INTEGER, D TIMESTAMP)");
+  conn->Execute("INSERT INTO T_K (N) VALUES (1)");
+  const std::string byN = "SELECT N FROM T_K WHERE N = :N";
+  TDbStatement& st = conn->Kept(byN);
+  st.Bind("N", 1);
+  EXPECT_EQ(st.Run().Rows.size(), 1u);
+  // The same text gives the same statement, with no value left from its last use.
+  TDbStatement& again = conn->Kept(byN);
+  EXPECT_EQ(&again, &st);
+  EXPECT_EQ(again.Run().Rows.size(), 0u);
+
+  // More texts than the connection keeps: each still answers for its own text.
+  const int texts = static_cast<int>(TDbConnection::KeptStatements) + 8;
+  for (int round = 0; round < 2; ++round)
+    for (int k = 0; k < texts; k += round ? 7 : 1) {
+      TDbStatement& q = conn->Kept("SELECT N + " + std::to_string(k) + " FROM T_K WHERE N = :N");
+      q.Bind("N", 1);
+      ASSERT_EQ(q.Run().Rows.at(0)[0].AsInt(), 1 + k) << k;
+    }
+
+  // A read that fails part-way leaves no read open behind it: the kept
+  // statement sees what another connection committed afterwards.
+  if (ctx->DriverId == "SQLite") {
+    conn->ExecuteDirect("INSERT INTO T_K VALUES (2, '2024-01-01'), (3, 'no es fecha')");
+    TDbStatement& dates = conn->Kept("SELECT N, D FROM T_K WHERE N >= :N ORDER BY N");
+    dates.Bind("N", 2);
+    EXPECT_THROW(dates.Run(), EDbError);
+    TDbConnection other(ctx->DriverId, ctx->Params());
+    other.Execute("INSERT INTO T_K (N) VALUES (4)");
+    TDbStatement& four = conn->Kept(byN);
+    four.Bind("N", 4);
+    EXPECT_EQ(four.Run().Rows.size(), 1u);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, DriverTest, ::testing::Values("SQLite", "PostgreSQL"),
                          [](const auto& info) { return info.param; });
 

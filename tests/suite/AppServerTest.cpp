@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -351,6 +352,27 @@ TEST_P(AppServerTest, HistoryComesOldestFirstOnEveryDatabase) {
     EXPECT_EQ(newest.size(), d.size());
     EXPECT_TRUE(std::is_sorted(newest.rbegin(), newest.rend()));
   }
+}
+
+TEST_P(AppServerTest, ARepeatedTextAnswersForTheValuesOfEachRequest) {
+  ASSERT_EQ(Login(sample::kUserAudit, "A"), 2);
+  AssignCompany(1);
+  auto direct = db_->Connect();
+  auto employees = direct->Execute("SELECT COD_EMPL, APE_EMPL FROM BI_EMPLE WHERE COD_EMPR = 1 ORDER BY COD_EMPL");
+  ASSERT_GE(employees.Rows.size(), 2u);
+  const std::string text = "select ape_empl, nom_empl from bi_emple where cod_empr = :P_COD_EMPR and cod_empl = :P_COD_EMPL";
+  auto lookUp = [&](std::optional<double> employee) {
+    auto q = Query("DtsPBiEmple", text);
+    q->Params().CreateParam(data::ftSmallint, "P_COD_EMPR", data::ptInput).SetAsSmallInt(1);
+    if (employee) q->Params().CreateParam(data::ftFloat, "P_COD_EMPL", data::ptInput).SetAsFloat(*employee);
+    q->Open();
+    return Column(*q, "ape_empl");
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const auto& e : employees.Rows)
+      EXPECT_EQ(lookUp(e[0].AsFloat()), std::vector<std::string>{e[1].AsText()});
+  // A value the request leaves out is null, whatever an earlier request sent.
+  EXPECT_TRUE(lookUp(std::nullopt).empty());
 }
 
 TEST_P(AppServerTest, ProvidersOnlyReadAndReportTheDatabasesError) {

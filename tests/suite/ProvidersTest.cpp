@@ -89,7 +89,7 @@ TEST_F(Providers, ColumnsKeepTheirTypeAndUntypedOnesTheKindOfTheirValues) {
   for (const char* name : {"N", "F", "T", "Z"}) r.Columns.push_back({name, db::TDbFieldType::Unknown, 0});
   r.Rows.push_back({db::TDbValue(), db::TDbValue(1.5), db::TDbValue(std::string("x")), db::TDbValue()});
   r.Rows.push_back({db::TDbValue(int64_t{7}), db::TDbValue(2.0), db::TDbValue(std::string("y")), db::TDbValue()});
-  const data::TDataPacket untyped = suite::ToPacket(r);
+  const data::TDataPacket untyped = suite::ToPacket(std::move(r));
   ASSERT_EQ(untyped.Columns.size(), 4u);
   EXPECT_EQ(untyped.Columns[0].DataType, data::ftLargeint);
   EXPECT_TRUE(untyped.Rows[0][0].IsNull());
