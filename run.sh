@@ -2,6 +2,27 @@
 # The main job: builds the module and its suite, and runs the report window
 # through the menu host against the embedded sample database.
 set -euo pipefail
+case "${1:-}" in
+  -h|--help)
+    cat <<'USAGE'
+usage: ./run.sh [USER [SCRIPT]]
+
+Sets up and runs the report window: installs the Debian packages that are
+missing (scripts/deps.txt), builds everything in build/, lays down a suite
+installation in build/zenvar and starts the module from the menu host as
+USER, playing SCRIPT. Everything the window shows is printed.
+
+  USER        a sample user: CONSULTA (unless given), ADMIN, CONSULNO, DIGITA,
+              SINEMPR, or BLOQUEO (the blocked one)
+  SCRIPT      a menu-host script (scripts/menu/main.txt unless given; - reads
+              standard input); its commands: build/bin/menuhost --help
+  -h, --help  this text
+
+The same without the set-up and the build: scripts/run-main.sh; over the
+network or on PostgreSQL: scripts/run-network.sh, scripts/run-postgres.sh.
+USAGE
+    exit 0 ;;
+esac
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -5,8 +5,31 @@
 #   ./test.sh fast     the normal build only
 #   ./test.sh asan     the sanitizer build only
 set -euo pipefail
+usage() {
+  cat <<'USAGE'
+usage: ./test.sh [all|fast|asan]
+
+Installs the Debian packages that are missing, starts a private PostgreSQL
+server for the tests that use one (they skip themselves without it), then
+builds and runs every test.
+
+  all         the normal build in build/, then the address and
+              undefined-behaviour sanitizer build in build-asan/ (unless given)
+  fast        the normal build only
+  asan        the sanitizer build only
+  -h, --help  this text
+
+ZEN_JOBS=N runs N build and test jobs at once (as many as there are
+processors unless given).
+USAGE
+}
 cd "$(dirname "$0")"
 mode=${1:-all}
+case "$mode" in
+  all|fast|asan) ;;
+  -h|--help) usage; exit 0 ;;
+  *) usage >&2; exit 2 ;;
+esac
 jobs=${ZEN_JOBS:-$(nproc)}  # ZEN_JOBS: fewer parallel jobs on a shared machine
 
 ./scripts/install-deps.sh
@@ -40,5 +63,4 @@ case "$mode" in
         run_asan ;;
   fast) run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo ;;
   asan) run_asan ;;
-  *) echo "usage: $0 [all|fast|asan]" >&2; exit 2 ;;
 esac

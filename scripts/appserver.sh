@@ -8,6 +8,27 @@
 #                             fails.
 #   appserver_stop            stops it (SIGTERM) and waits for it.
 
+# Run rather than sourced, it only says what it is for.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  case "${1:-}" in
+    -h|--help) out=1 status=0 ;;
+    *) out=2 status=64 ;;
+  esac
+  cat >&"$out" <<'USAGE'
+usage: source scripts/appserver.sh; appserver_start ARGS...; ...; appserver_stop
+
+The application server program for the scripts that run one
+(scripts/run-network.sh, scripts/run-postgres.sh), which source this file:
+appserver_start starts build/bin/zen_appserver ARGS (the build of $ZEN_BUILD
+when set) in the background and waits until it says where it listens, then
+sets APPSERVER_PID and APPSERVER_PORT; appserver_stop stops it. The server's
+own options: build/bin/zen_appserver --help.
+
+  -h, --help  this text (run, not sourced)
+USAGE
+  exit "$status"
+fi
+
 appserver_start() {
   local repo bin
   repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -11,6 +11,30 @@
 # server program there instead (see scripts/run-network.sh). ZEN_BUILD names
 # another build folder than build/ (the sanitizer build's, say).
 set -euo pipefail
+case "${1:-}" in
+  -h|--help)
+    cat <<'USAGE'
+usage: scripts/run-main.sh [USER [SCRIPT]]
+
+Starts the report window from the menu host as a sample user would, on what
+./run.sh has built: lays down the suite installation when it is not there
+yet, writes the menu's settings for USER and plays SCRIPT through the local
+bridge to the application server of this computer, with the menu's hand-off
+token. Everything the window shows is printed; a chain report the script
+exports goes to build/Cadena de encargos.pdf.
+
+  USER        a sample user: CONSULTA (unless given), ADMIN, CONSULNO, DIGITA,
+              SINEMPR, or BLOQUEO (the blocked one)
+  SCRIPT      a menu-host script (scripts/menu/main.txt unless given; - reads
+              standard input); its commands: build/bin/menuhost --help
+  -h, --help  this text
+
+ZEN_ROOT names the installation (build/zenvar unless given); ZEN_BUILD another
+build folder than build/; ZEN_APPSERVER=COMPUTER:PORT takes the DCOM path to
+the server program there instead (see scripts/run-network.sh).
+USAGE
+    exit 0 ;;
+esac
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZEN_BUILD:-$repo/build}
 bin="$build/bin"

@@ -7,6 +7,26 @@
 # sees; the chain report is exported to the same PDF.
 #   scripts/run-postgres.sh [USER [SCRIPT]]     (as scripts/run-main.sh)
 set -euo pipefail
+case "${1:-}" in
+  -h|--help)
+    cat <<'USAGE'
+usage: scripts/run-postgres.sh [USER [SCRIPT]]
+
+The main job on PostgreSQL: starts a private PostgreSQL server in a temporary
+folder, makes the suite database on it with the sample data, serves it with
+the application server program and runs scripts/run-main.sh through DCOM to
+that program. Both servers stop at the end.
+
+  USER        a sample user: CONSULTA (unless given), ADMIN, CONSULNO, DIGITA,
+              SINEMPR, or BLOQUEO (the blocked one)
+  SCRIPT      a menu-host script (scripts/menu/main.txt unless given; - reads
+              standard input); its commands: build/bin/menuhost --help
+  -h, --help  this text
+
+ZEN_ROOT and ZEN_BUILD as for scripts/run-main.sh.
+USAGE
+    exit 0 ;;
+esac
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZEN_BUILD:-$repo/build}
 bin="$build/bin"

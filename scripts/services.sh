@@ -8,6 +8,26 @@
 # When PostgreSQL cannot start, nothing is exported and the PostgreSQL
 # tests skip themselves with a message.
 
+# Run rather than sourced, it only says what it is for.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  case "${1:-}" in
+    -h|--help) out=1 status=0 ;;
+    *) out=2 status=64 ;;
+  esac
+  cat >&"$out" <<'USAGE'
+usage: source scripts/services.sh; services_start; ...; services_stop
+
+The services the tests talk to, for ./test.sh, which sources this file:
+services_start starts a private PostgreSQL server on loopback in a temporary
+folder and exports ZEN_PG_HOST, ZEN_PG_PORT, ZEN_PG_USER, ZEN_PG_PASSWORD and
+ZEN_PG_DB for the tests (nothing when it cannot start: the PostgreSQL tests
+then skip themselves); services_stop stops it and removes the folder.
+
+  -h, --help  this text (run, not sourced)
+USAGE
+  exit "$status"
+fi
+
 _zen_pg_bin() {
   local d
   for d in /usr/lib/postgresql/15/bin /usr/lib/postgresql/*/bin; do

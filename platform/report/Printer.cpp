@@ -57,7 +57,13 @@ std::string PrinterDestination(const std::string& printer) {
   if (!cups.Ok()) throw EPrinterError("cannot print: the print service (CUPS) is not installed");
   if (IsDefaultPrinterName(printer)) {
     const char* d = cups.GetDefault();
-    if (!d || !*d) throw EPrinterError("cannot print: there is no default printer");
+    // The person reading this is the one who can fix it: say how.
+    if (!d || !*d)
+      throw EPrinterError(
+          "cannot print: there is no default printer\n"
+          "Set up a print queue with CUPS and make it the default (lpadmin -p QUEUE -E -v URI -m everywhere, "
+          "then lpadmin -d QUEUE), or name a queue in the PRINTER variable. For a queue that keeps each job "
+          "as a PDF file, install printer-driver-cups-pdf: its queue PDF writes them to ~/PDF.");
     return d;
   }
   void* found = cups.GetNamedDest(nullptr, printer.c_str(), nullptr);

@@ -39,7 +39,8 @@ int Usage(bool asked = false) {
                "  --key-file PATH      the installation's key, made there when missing\n"
                "                       ($ZEN_APPSERVER_KEYFILE, else ~/.config/zenvar/appserver.key)\n"
                "  --schema             create the suite's tables in the new, empty database first\n"
-               "  --sample CHAINS      create them and fill them with sample data (CHAINS chains a company)\n",
+               "  --sample CHAINS      create them and fill them with sample data (CHAINS chains a company)\n"
+               "  -h, --help           this text\n",
                suite::TNetServerConfig{}.ListenAddress.c_str(), unsigned{suite::kDefaultAppServerPort});
   return 2 * !asked;
 }

@@ -16,12 +16,50 @@
 
 namespace {
 
+const char kUsage[] =
+    "usage: menuhost [--settings FILE] [--module NAME] [--script FILE|-] "
+    "[--no-token] [--wide] [--server-db FILE] [--server-port N] [ARG1 ... ARG9]\n";
+
 // Asked for, the usage goes to standard output and is no failure.
 int Usage(bool asked = false) {
-  (asked ? std::cout : std::cerr)
-      << "usage: menuhost [--settings FILE] [--module NAME] [--script FILE|-] "
-         "[--no-token] [--wide] [--server-db FILE] [--server-port N] [ARG1 ... ARG9]\n";
-  return asked ? 0 : 64;
+  if (!asked) {
+    std::cerr << kUsage << "(menuhost --help explains the options)\n";
+    return 64;
+  }
+  std::cout
+      << kUsage
+      << "\n"
+         "The suite's menu for one report module: it leaves the hand-off token, loads the\n"
+         "module, calls its load export with the nine load arguments, holds the window it\n"
+         "returns and prints what the window shows. scripts/run-main.sh writes the\n"
+         "settings of a sample user and starts the menu with them.\n"
+         "\n"
+         "  --settings FILE    the menu's settings (an ini file): [Modulo] Nombre, Token, Llamada;\n"
+         "                     [Argumentos] 1 to 9; [Servidor] Base, Motor, Puerto\n"
+         "  --module NAME      the module's library name (CNmTobrel unless given)\n"
+         "  --script FILE|-    plays the script's lines, one thing a person does a line\n"
+         "                     (- reads standard input); without it the module is loaded,\n"
+         "                     shown and unloaded\n"
+         "  --no-token         leaves no hand-off token before the load\n"
+         "  --wide             calls the load export's form with NUL-terminated wide texts\n"
+         "  --server-db FILE   serves this suite database to the module's local bridge from an\n"
+         "                     application server in this process; without it the bridge goes\n"
+         "                     over the network to this computer's server program\n"
+         "  --server-port N    the port of application servers reached over the network ("
+      << suite::kDefaultAppServerPort
+      << ")\n"
+         "  ARG1 ... ARG9      load arguments, in their order, in place of the settings' ones\n"
+         "  -h, --help         this text\n"
+         "\n"
+         "A script's commands: company N, presentation NAME, select [BUTTON] PIECE | ...,\n"
+         "click CONTROL, answer TEXT | BUTTON, key KEY, resize HEIGHT [WIDTH], unload.\n"
+         "An answer is for the next dialog: it comes before the click that opens it.\n"
+         "\n"
+         "The network transport proves itself with the key in $ZEN_APPSERVER_KEYFILE, else\n"
+         "~/.config/zenvar/appserver.key. Exit status: 0 done, 1 the module did not load,\n"
+         "2 a script line could not be done or an answer was never asked for, 64 wrong\n"
+         "usage, 66 the script cannot be read.\n";
+  return 0;
 }
 
 }  // namespace
@@ -30,6 +68,7 @@ int main(int argc, char** argv) {
   menuhost::TLoadSettings settings;
   std::string script;
   std::vector<std::string> positional;
+  bool haveSettings = false;
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string a = argv[i];
@@ -39,6 +78,7 @@ int main(int argc, char** argv) {
       };
       if (a == "--settings") {
         settings = menuhost::TLoadSettings::FromFile(value());
+        haveSettings = true;
       } else if (a == "--module") {
         settings.module = value();
       } else if (a == "--script") {
@@ -62,6 +102,14 @@ int main(int argc, char** argv) {
     }
   } catch (const rtl::Exception& e) {
     std::cerr << "menuhost: " << e.Message << "\n";
+    return Usage();
+  }
+  // Without settings or load arguments the module would start with nine
+  // empty texts and fail at its first step; say what is missing instead.
+  if (!haveSettings && positional.empty()) {
+    std::cerr << "menuhost: nothing to start: give the menu's settings with --settings FILE, or the nine "
+                 "load arguments.\nscripts/run-main.sh [USER [SCRIPT]] writes the settings of a sample user "
+                 "and starts the menu with them.\n";
     return Usage();
   }
   if (positional.size() > 9) return Usage();

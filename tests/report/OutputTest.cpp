@@ -589,7 +589,10 @@ TEST(Printing, NoPrinterGivesAClearError) {
     fx.r.Print();
     FAIL() << "printed without a printer";
   } catch (const EPrinterError& e) {
-    EXPECT_NE(e.Message.find("cannot print"), std::string::npos) << e.Message;
+    EXPECT_EQ(e.Message.rfind("cannot print: there is no default printer\n", 0), 0u) << e.Message;
+    // It says what to do about it.
+    for (const char* how : {"lpadmin -d QUEUE", "PRINTER", "printer-driver-cups-pdf"})
+      EXPECT_NE(e.Message.find(how), std::string::npos) << how;
   }
   fx.r.PrintOptions.Printer = "NoSuchQueue";
   EXPECT_THROW(fx.r.Print(), EPrinterError);
