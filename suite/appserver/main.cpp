@@ -3,6 +3,7 @@
 //
 //   zen_appserver [--driver SQLite|PG] [--param NAME=VALUE]... [--listen ADDRESS]
 //                 [--port N] [--key-file PATH] [--schema] [--sample CHAINS]
+//                 [--idle-limit SECONDS] [--max-connections N]
 //
 // The database password is read from ZEN_APPSERVER_DB_PASSWORD, never from
 // the command line, where other users could see it. --schema creates the
@@ -28,6 +29,7 @@ int Usage(bool asked = false) {
   std::fprintf(asked ? stdout : stderr,
                "usage: zen_appserver [--driver SQLite|PG] [--param NAME=VALUE]... [--listen ADDRESS]\n"
                "                     [--port N] [--key-file PATH] [--schema] [--sample CHAINS]\n"
+               "                     [--idle-limit SECONDS] [--max-connections N]\n"
                "Serves the suite database to the menus over the network until SIGINT or SIGTERM.\n"
                "  --driver SQLite|PG   the database's kind (SQLite unless given)\n"
                "  --param NAME=VALUE   a connection parameter, one each time:\n"
@@ -40,8 +42,11 @@ int Usage(bool asked = false) {
                "                       ($ZEN_APPSERVER_KEYFILE, else ~/.config/zenvar/appserver.key)\n"
                "  --schema             create the suite's tables in the new, empty database first\n"
                "  --sample CHAINS      create them and fill them with sample data (CHAINS chains a company)\n"
+               "  --idle-limit SECONDS end a session whose menu has sent nothing for that long (%d)\n"
+               "  --max-connections N  serve at most N menus at once; one more is closed at once (%d)\n"
                "  -h, --help           this text\n",
-               suite::TNetServerConfig{}.ListenAddress.c_str(), unsigned{suite::kDefaultAppServerPort});
+               suite::TNetServerConfig{}.ListenAddress.c_str(), unsigned{suite::kDefaultAppServerPort},
+               suite::TNetServerConfig{}.IdleLimitMs / 1000, suite::TNetServerConfig{}.MaxConnections);
   return 2 * !asked;
 }
 
@@ -73,6 +78,14 @@ int main(int argc, char** argv) {
     else if (a == "--schema") schema = true;
     else if (a == "--sample") sample = std::atoi(next().c_str());
     else if (a == "--help" || a == "-h") return Usage(true);
+    else if (a == "--idle-limit" || a == "--max-connections") {
+      const std::string v = next();
+      char* end = nullptr;
+      const long n = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end || n < 1 || n > (a == "--idle-limit" ? 24L * 3600 * 7 : 100000)) return Usage();
+      if (a == "--idle-limit") net.IdleLimitMs = static_cast<int>(n * 1000);
+      else net.MaxConnections = static_cast<int>(n);
+    }
     else return Usage();
   }
   if (const char* pw = std::getenv("ZEN_APPSERVER_DB_PASSWORD")) cfg.Params.Set("PASSWORD", pw);

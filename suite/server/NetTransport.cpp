@@ -4,6 +4,8 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,8 +15,11 @@
 #include <openssl/rand.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -42,17 +47,28 @@ constexpr uint8_t kOk = 'O', kError = 'E', kActivate = 'N', kInvoke = 'I', kInvo
 // Error kinds: the class the client raises again.
 constexpr uint8_t kErrTransport = 'S', kErrServer = 'X', kErrDataset = 'D';
 
+using Clock = std::chrono::steady_clock;
+constexpr Clock::time_point kNever = Clock::time_point::max();
+
+// A connection keeps the room of its largest frame for the next, up to this.
+constexpr size_t kKeepRoom = 4 * 1024 * 1024;
+// A TLS session reads all that has arrived, up to this much at a time.
+constexpr long kReadRoom = 64 * 1024;
+// Encrypted bytes wait for the end of a frame before they go, unless they
+// come to a whole record (16 KB) first.
+constexpr size_t kWriteRoom = 16 * 1024;
+// A wait on the peer first polls for this long before it sleeps: over a
+// fast link the answer often comes sooner than a sleeping thread would be
+// woken, and the spin costs at most this much of a processor a wait. It
+// yields as it polls, so a peer on the same processor runs meanwhile; on a
+// single processor it would only hold the peer back.
+const std::chrono::microseconds kSpin{std::thread::hardware_concurrency() > 1 ? 50 : 0};
+
 std::string RandomBytes(size_t n) {
   std::string s(n, '\0');
   if (RAND_bytes(reinterpret_cast<unsigned char*>(s.data()), static_cast<int>(n)) != 1)
     throw rtl::EOSError("No random bytes for a new key");
   return s;
-}
-
-void SetTimeout(int fd, int ms) {
-  timeval tv{ms / 1000, (ms % 1000) * 1000};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
 std::string TlsError(const char* what) {
@@ -66,6 +82,18 @@ std::string TlsError(const char* what) {
   }
   ERR_clear_error();
   return msg;
+}
+
+std::string Seconds(int ms) {
+  std::ostringstream s;
+  s << ms / 1000.0 << " s";
+  return s.str();
+}
+
+// "The connection was closed" as it reads after a colon.
+std::string LowerFirst(std::string s) {
+  if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z') s[0] = static_cast<char>(s[0] - 'A' + 'a');
+  return s;
 }
 
 // The pre-shared key: a digest of the key text, so any length of key serves.
@@ -92,26 +120,123 @@ unsigned int ClientPsk(SSL* ssl, const char*, char* identity, unsigned int maxId
   return static_cast<unsigned int>(k->size());
 }
 
-// The socket under a TLS session, written without SIGPIPE: a peer that
-// has gone must fail the call, not end the process.
+// The socket under a TLS session. The session reads ahead (all that has
+// arrived, up to its buffer) and small writes wait for a flush, so a small
+// frame costs one system call each way however many records it takes, and
+// a large one goes a record at a time as it is encrypted. Every wait ends
+// at the deadline, or after the stall limit without a byte; nothing raises
+// SIGPIPE (a peer that has gone fails the call, it does not end the process).
+class SocketIo {
+ public:
+  explicit SocketIo(int fd) : fd_(fd) {}
+
+  // BIO_read: bytes read, 0 at the end of the stream, -1 on failure.
+  int Read(char* data, int n) {
+    const Clock::time_point spinUntil = spin_.count() > 0 ? Clock::now() + spin_ : Clock::time_point{};
+    for (;;) {
+      ssize_t r = recv(fd_, data, static_cast<size_t>(n), MSG_DONTWAIT);
+      if (r > 0) {
+        heard_ = true;
+        return static_cast<int>(r);
+      }
+      if (r == 0) {
+        eof_ = true;
+        return 0;
+      }
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+      if (spin_.count() > 0 && Clock::now() < spinUntil) {
+        // The peer may be waiting for this very processor.
+        sched_yield();
+        continue;
+      }
+      if (!Wait(POLLIN)) return -1;
+    }
+  }
+  // BIO_write: small writes are kept for the flush.
+  int Write(const char* data, int n) {
+    if (out_.empty() && static_cast<size_t>(n) >= kWriteRoom) return SendAll(data, static_cast<size_t>(n)) ? n : -1;
+    out_.append(data, static_cast<size_t>(n));
+    if (out_.size() >= kWriteRoom && !Flush()) return -1;
+    return n;
+  }
+  bool Flush() {
+    bool ok = SendAll(out_.data(), out_.size());
+    out_.clear();
+    return ok;
+  }
+  size_t Unsent() const { return out_.size(); }
+
+  void SetDeadline(Clock::time_point t) { deadline_ = t; }
+  void SetStall(int ms) { stall_ = std::chrono::milliseconds(ms); }
+  void SetSpin(std::chrono::microseconds spin) { spin_ = spin; }
+  bool TimedOut() const { return timedOut_; }
+  bool Ended() const { return eof_; }
+  bool HeardFrom() const { return heard_; }
+
+ private:
+  bool SendAll(const char* data, size_t n) {
+    while (n > 0) {
+      ssize_t r = send(fd_, data, n, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (r >= 0) {
+        data += r;
+        n -= static_cast<size_t>(r);
+      } else if (errno != EINTR && ((errno != EAGAIN && errno != EWOULDBLOCK) || !Wait(POLLOUT))) {
+        return false;
+      }
+    }
+    return true;
+  }
+  // Until the socket is ready for `events` (or has failed: the next call
+  // says how); false when time is up.
+  bool Wait(short events) {
+    Clock::time_point until = deadline_;
+    if (stall_.count() > 0) until = std::min(until, Clock::now() + stall_);
+    for (;;) {
+      int ms = -1;
+      if (until != kNever) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0) {
+          timedOut_ = true;
+          errno = ETIMEDOUT;
+          return false;
+        }
+        ms = static_cast<int>(std::min<long long>(left, 1 << 30));
+      }
+      pollfd p{fd_, events, 0};
+      int r = poll(&p, 1, ms);
+      if (r > 0) return true;
+      if (r < 0 && errno != EINTR) return false;
+    }
+  }
+
+  int fd_;
+  std::string out_;
+  Clock::time_point deadline_ = kNever;
+  std::chrono::milliseconds stall_{0};
+  std::chrono::microseconds spin_{0};
+  bool timedOut_ = false, eof_ = false, heard_ = false;
+};
+
 BIO_METHOD* SocketBio() {
   static BIO_METHOD* const m = [] {
     BIO_METHOD* b = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "zenvar socket");
     BIO_meth_set_write(b, [](BIO* bio, const char* data, int n) -> int {
       BIO_clear_retry_flags(bio);
-      ssize_t r;
-      do r = send(static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(bio))), data, n, MSG_NOSIGNAL);
-      while (r < 0 && errno == EINTR);
-      return static_cast<int>(r);
+      return static_cast<SocketIo*>(BIO_get_data(bio))->Write(data, n);
     });
     BIO_meth_set_read(b, [](BIO* bio, char* data, int n) -> int {
       BIO_clear_retry_flags(bio);
-      ssize_t r;
-      do r = recv(static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(bio))), data, n, 0);
-      while (r < 0 && errno == EINTR);
-      return static_cast<int>(r);
+      return static_cast<SocketIo*>(BIO_get_data(bio))->Read(data, n);
     });
-    BIO_meth_set_ctrl(b, [](BIO*, int cmd, long, void*) -> long { return cmd == BIO_CTRL_FLUSH ? 1 : 0; });
+    BIO_meth_set_ctrl(b, [](BIO* bio, int cmd, long, void*) -> long {
+      auto* io = static_cast<SocketIo*>(BIO_get_data(bio));
+      switch (cmd) {
+        case BIO_CTRL_FLUSH: return io->Flush() ? 1 : 0;
+        case BIO_CTRL_WPENDING: return static_cast<long>(io->Unsent());
+        default: return 0;
+      }
+    });
     BIO_meth_set_create(b, [](BIO* bio) -> int {
       BIO_set_init(bio, 1);
       return 1;
@@ -121,16 +246,20 @@ BIO_METHOD* SocketBio() {
   return m;
 }
 
-// One TLS session over a connected socket (which it does not close).
+// One TLS session over a connected socket (which it does not close). Its
+// failures raise EOleSysError with the text the client shows.
 class Channel {
  public:
-  Channel(int fd, const std::string& key, bool server) : psk_(PskOf(key)) {
+  Channel(int fd, const std::string& key, bool server) : server_(server), psk_(PskOf(key)), io_(fd) {
     ctx_ = SSL_CTX_new(server ? TLS_server_method() : TLS_client_method());
     if (!ctx_) throw EOleSysError(TlsError("No TLS context"));
     // TLS 1.2 with an authenticated cipher of the pre-shared key: no
     // certificates are involved, and both ends must know the key.
     SSL_CTX_set_min_proto_version(ctx_, TLS1_2_VERSION);
     SSL_CTX_set_max_proto_version(ctx_, TLS1_2_VERSION);
+    SSL_CTX_set_options(ctx_, SSL_OP_NO_RENEGOTIATION);
+    SSL_CTX_set_read_ahead(ctx_, 1);
+    SSL_CTX_set_default_read_buffer_len(ctx_, kReadRoom);
     if (SSL_CTX_set_cipher_list(ctx_, "PSK-AES256-GCM-SHA384:PSK-AES128-GCM-SHA256") != 1) {
       SSL_CTX_free(ctx_);
       throw EOleSysError(TlsError("No TLS cipher"));
@@ -148,72 +277,104 @@ class Channel {
       Free();
       throw EOleSysError(TlsError("No TLS session"));
     }
-    BIO_set_data(bio, reinterpret_cast<void*>(static_cast<intptr_t>(fd)));
+    BIO_set_data(bio, &io_);
     SSL_set_bio(ssl_, bio, bio);
-    errno = 0;
-    if ((server ? SSL_accept(ssl_) : SSL_connect(ssl_)) != 1) {
-      std::string why = TlsError("Access is denied");
-      Free();
-      throw EOleSysError(why);
-    }
   }
   ~Channel() { Free(); }
   Channel(const Channel&) = delete;
   Channel& operator=(const Channel&) = delete;
 
-  // Raise EOleSysError on any failure of the connection.
-  void WriteAll(std::string_view bytes) {
+  // Waits end at `t` (kNever: no deadline) or, with a stall limit, after
+  // that long without a byte; `ms` names the limit in the error.
+  void SetDeadline(Clock::time_point t, int ms) {
+    io_.SetDeadline(t);
+    limitMs_ = ms;
+  }
+  void SetStall(int ms) {
+    io_.SetStall(ms);
+    if (ms > 0) limitMs_ = ms;
+  }
+  void SetSpin(std::chrono::microseconds spin) { io_.SetSpin(spin); }
+
+  // The key proved both ways.
+  void Handshake() {
+    errno = 0;
+    if ((server_ ? SSL_accept(ssl_) : SSL_connect(ssl_)) == 1) return;
+    if (io_.TimedOut()) {
+      ERR_clear_error();
+      throw EOleSysError("The RPC server is unavailable: no answer within " + Seconds(limitMs_));
+    }
+    // Closed before a byte of the proof came: a busy server, or none.
+    if (!io_.HeardFrom()) throw EOleSysError(TlsError("The RPC server is unavailable: the connection was closed"));
+    throw EOleSysError(TlsError("Access is denied"));
+  }
+
+  // Whole bytes, kept until Flush.
+  void Write(std::string_view bytes) {
     while (!bytes.empty()) {
       errno = 0;
       int n = SSL_write(ssl_, bytes.data(), static_cast<int>(std::min<size_t>(bytes.size(), 1 << 20)));
-      if (n <= 0) throw EOleSysError(TlsError("The RPC server is unavailable"));
+      if (n <= 0) Failed("The RPC server is unavailable");
       bytes.remove_prefix(static_cast<size_t>(n));
     }
   }
-  void ReadAll(char* buf, size_t n) {
-    while (n > 0) {
-      errno = 0;
-      int r = SSL_read(ssl_, buf, static_cast<int>(std::min<size_t>(n, 1 << 20)));
-      if (r <= 0) throw EOleSysError(TlsError("The RPC server is unavailable: the connection was closed"));
-      buf += r;
-      n -= static_cast<size_t>(r);
+  void Flush() {
+    errno = 0;
+    if (!io_.Flush()) Failed("The RPC server is unavailable");
+  }
+  void SendFrame(std::string_view body) {
+    // A small frame goes in one record; a large one is not copied for its head.
+    if (body.size() <= 16 * 1024) {
+      Write(FrameHead(body.size()).append(body));
+    } else {
+      Write(FrameHead(body.size()));
+      Write(body);
     }
+    Flush();
+  }
+  // At most `n` bytes; 0 when the peer has closed the connection.
+  size_t ReadSome(char* buf, size_t n) {
+    errno = 0;
+    int r = SSL_read(ssl_, buf, static_cast<int>(std::min<size_t>(n, 1 << 20)));
+    if (r > 0) return static_cast<size_t>(r);
+    if (SSL_get_error(ssl_, r) == SSL_ERROR_ZERO_RETURN || io_.Ended()) {
+      ERR_clear_error();
+      return 0;
+    }
+    Failed("The RPC server is unavailable");
+  }
+  void ReadFrame(uint32_t limit, std::string& body) {
+    suite::ReadFrame([this](char* b, size_t n) { return ReadSome(b, n); }, limit, body);
   }
 
  private:
+  [[noreturn]] void Failed(const char* what) {
+    if (io_.TimedOut()) {
+      ERR_clear_error();
+      throw EOleSysError(std::string(what) + ": no answer within " + Seconds(limitMs_));
+    }
+    throw EOleSysError(TlsError(what));
+  }
   void Free() {
     if (ssl_) SSL_free(ssl_);
     if (ctx_) SSL_CTX_free(ctx_);
     ssl_ = nullptr;
     ctx_ = nullptr;
   }
+  bool server_;
   std::string psk_;
+  SocketIo io_;
+  int limitMs_ = 0;
   SSL_CTX* ctx_ = nullptr;
   SSL* ssl_ = nullptr;
 };
-
-void SendFrame(Channel& ch, const TWireWriter& w) {
-  TWireWriter head;
-  head.U32(static_cast<uint32_t>(w.Bytes().size()));
-  ch.WriteAll(head.Bytes() + w.Bytes());
-}
-
-std::string ReadFrame(Channel& ch) {
-  char head[4];
-  ch.ReadAll(head, 4);
-  uint32_t n = TWireReader(std::string_view(head, 4)).U32();
-  if (n == 0 || n > kMaxFrame) throw EWireError("A frame of " + std::to_string(n) + " bytes is refused");
-  std::string body(n, '\0');
-  ch.ReadAll(body.data(), n);
-  return body;
-}
 
 void SendError(Channel& ch, uint8_t kind, const std::string& message) {
   TWireWriter w;
   w.U8(kError);
   w.U8(kind);
   w.Str(message);
-  SendFrame(ch, w);
+  ch.SendFrame(w.Bytes());
 }
 
 [[noreturn]] void RaiseError(TWireReader& r) {
@@ -328,13 +489,18 @@ void TNetServer::AcceptLoop() {
       if (stopping_) break;
       continue;
     }
-    int one = 1;
-    setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     {
       std::lock_guard<std::mutex> g(lock_);
+      if (active_ >= config_.MaxConnections) {
+        // No thread and no buffer for it: the client fails at once.
+        close(c);
+        continue;
+      }
       clients_.push_back(c);
       ++active_;
     }
+    int one = 1;
+    setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     std::thread([this, c] {
       Serve(c);
       std::lock_guard<std::mutex> g(lock_);
@@ -346,14 +512,85 @@ void TNetServer::AcceptLoop() {
   }
 }
 
+namespace {
+
+// The answer to one request of a session.
+void Answer(TServerSession& session, std::string_view f, TWireWriter& out) {
+  out.Clear();
+  try {
+    TWireReader r(f);
+    uint8_t kind = r.U8();
+    if (kind == kInvoke) {
+      std::string method = r.Str();
+      uint32_t argc = r.U32();
+      if (argc > 64) throw EWireError("Too many arguments");
+      std::vector<Variant> args(argc);
+      for (auto& a : args) a = r.Var();
+      r.End();
+      std::vector<Variant*> ptrs;
+      for (auto& a : args) ptrs.push_back(&a);
+      Variant result = session.Invoke(method, ptrs);
+      out.U8(kInvokeResult);
+      out.Var(result);
+      out.U32(argc);
+      for (const auto& a : args) out.Var(a);
+    } else if (kind == kGetRecords) {
+      data::TProviderRequest req = r.Request();
+      r.End();
+      data::TDataPacket p = session.GetRecords(req);
+      out.U8(kPacket);
+      out.Packet(p);
+    } else {
+      throw EWireError("A request of an unknown kind");
+    }
+  } catch (const EWireError& e) {
+    out.Clear();
+    out.U8(kError);
+    out.U8(kErrServer);
+    out.Str("Malformed request: " + e.Message);
+  } catch (const EDBClient& e) {
+    out.Clear();
+    out.U8(kError);
+    out.U8(kErrDataset);
+    out.Str(e.Message);
+  } catch (const rtl::Exception& e) {
+    out.Clear();
+    out.U8(kError);
+    out.U8(kErrServer);
+    out.Str(e.Message);
+  }
+}
+
+// A frame the server will not read: it says why, then the connection ends
+// (the rest of the stream cannot be told from a next frame).
+void Refuse(Channel& ch, const std::string& why) {
+  try {
+    SendError(ch, kErrTransport, why);
+  } catch (const rtl::Exception&) {
+  }
+}
+
+}  // namespace
+
 void TNetServer::Serve(int fd) {
   try {
-    // Nothing is read from a client before it has proved it holds the key.
-    SetTimeout(fd, config_.AuthTimeoutMs);
+    // Nothing is read from a client before it has proved it holds the key,
+    // and proving it and activating a class have one deadline, however the
+    // client spreads its bytes.
     Channel ch(fd, config_.Key, true);
+    ch.SetDeadline(Clock::now() + std::chrono::milliseconds(config_.AuthTimeoutMs), config_.AuthTimeoutMs);
+    ch.Handshake();
     std::shared_ptr<TServerSession> session;
+    // One buffer each way for the life of the connection.
+    std::string f;
+    TWireWriter out;
     {
-      std::string f = ReadFrame(ch);
+      try {
+        ch.ReadFrame(kMaxRequestFrame, f);
+      } catch (const EWireError& e) {
+        Refuse(ch, e.Message);
+        return;
+      }
       TWireReader r(f);
       if (r.U8() != kActivate) {
         SendError(ch, kErrTransport, "The server expects a class to activate first");
@@ -365,60 +602,30 @@ void TNetServer::Serve(int fd) {
         return;
       }
       session = server_->NewSession();
-      TWireWriter ok;
-      ok.U8(kOk);
-      SendFrame(ch, ok);
+      out.U8(kOk);
+      ch.SendFrame(out.Bytes());
     }
-    SetTimeout(fd, 0);
+    ch.SetSpin(kSpin);
+    const auto idle = std::chrono::milliseconds(config_.IdleLimitMs);
     while (!stopping_) {
-      std::string f = ReadFrame(ch);
-      TWireWriter out;
+      // The whole of the next request within the idle limit.
+      ch.SetDeadline(Clock::now() + idle, config_.IdleLimitMs);
       try {
-        TWireReader r(f);
-        uint8_t kind = r.U8();
-        if (kind == kInvoke) {
-          std::string method = r.Str();
-          uint32_t argc = r.U32();
-          if (argc > 64) throw EWireError("Too many arguments");
-          std::vector<Variant> args(argc);
-          for (auto& a : args) a = r.Var();
-          r.End();
-          std::vector<Variant*> ptrs;
-          for (auto& a : args) ptrs.push_back(&a);
-          Variant result = session->Invoke(method, ptrs);
-          out.U8(kInvokeResult);
-          out.Var(result);
-          out.U32(argc);
-          for (const auto& a : args) out.Var(a);
-        } else if (kind == kGetRecords) {
-          data::TProviderRequest req = r.Request();
-          r.End();
-          data::TDataPacket p = session->GetRecords(req);
-          out.U8(kPacket);
-          out.Packet(p);
-        } else {
-          throw EWireError("A request of an unknown kind");
-        }
+        ch.ReadFrame(kMaxRequestFrame, f);
       } catch (const EWireError& e) {
-        out = {};
-        out.U8(kError);
-        out.U8(kErrServer);
-        out.Str("Malformed request: " + e.Message);
-      } catch (const EDBClient& e) {
-        out = {};
-        out.U8(kError);
-        out.U8(kErrDataset);
-        out.Str(e.Message);
-      } catch (const rtl::Exception& e) {
-        out = {};
-        out.U8(kError);
-        out.U8(kErrServer);
-        out.Str(e.Message);
+        Refuse(ch, e.Message);
+        return;
       }
-      SendFrame(ch, out);
+      Answer(*session, f, out);
+      // A client that takes nothing of its answer for the idle limit is gone too.
+      ch.SetDeadline(kNever, 0);
+      ch.SetStall(config_.IdleLimitMs);
+      ch.SendFrame(out.Bytes());
+      ch.SetStall(0);
+      if (out.Bytes().capacity() > kKeepRoom) out = TWireWriter();
     }
   } catch (...) {
-    // The connection is gone or could not be read: its session goes with it.
+    // The connection is gone, timed out or could not be read: its session goes with it.
   }
 }
 
@@ -426,21 +633,154 @@ void TNetServer::Serve(int fd) {
 
 namespace {
 
-class TNetAppServer : public data::IAppServer {
- public:
-  TNetAppServer(int fd, const std::string& key) : fd_(fd) {
-    try {
-      ch_ = std::make_unique<Channel>(fd, key, false);
-    } catch (...) {
-      close(fd_);
-      throw;
+int Dial(const std::string& host, uint16_t port, int timeoutMs) {
+  addrinfo hints{}, *res = nullptr;
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  std::string p = std::to_string(port);
+  if (int rc = getaddrinfo(host.c_str(), p.c_str(), &hints, &res); rc != 0)
+    throw EOleSysError("The RPC server is unavailable: " + host + ": " + gai_strerror(rc));
+  int fd = -1;
+  std::string why = "no address";
+  for (addrinfo* a = res; a && fd < 0; a = a->ai_next) {
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) continue;
+    // A blocking connect ends after the send timeout; every later wait is the channel's.
+    timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    if (connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+      why = errno == EINPROGRESS || errno == EAGAIN ? "no answer within " + Seconds(timeoutMs)
+                                                     : std::string(std::strerror(errno));
+      close(fd);
+      fd = -1;
     }
   }
-  ~TNetAppServer() override {
-    ch_.reset();
-    if (fd_ >= 0) close(fd_);
+  freeaddrinfo(res);
+  if (fd < 0) throw EOleSysError("The RPC server is unavailable: " + host + ":" + p + ": " + why);
+  int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return fd;
+}
+
+}  // namespace
+
+int DefaultClientTimeoutMs() {
+  if (const char* t = std::getenv("ZEN_APPSERVER_TIMEOUT"); t && *t) {
+    char* end = nullptr;
+    double s = std::strtod(t, &end);
+    if (end && *end == '\0' && s > 0 && s < 24 * 3600) return std::max(1, static_cast<int>(s * 1000));
   }
-  Channel& Ch() { return *ch_; }
+  return 30000;
+}
+
+struct TNetConnection::Link {
+  Link(int fd, const std::string& key) : Fd(fd), Ch(fd, key, false) {}
+  ~Link() { close(Fd); }
+  int Fd;
+  Channel Ch;
+  std::string Answer;  // the last answer's body, its room kept for the next
+};
+
+TNetConnection::TNetConnection(const std::string& host, const TNetClientConfig& config)
+    : timeoutMs_(config.TimeoutMs) {
+  if (config.Key.empty()) throw EOleSysError("Access is denied: no key for the application server is configured");
+  int fd = Dial(host, config.Port, config.TimeoutMs);
+  try {
+    link_ = std::make_unique<Link>(fd, config.Key);
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+  link_->Ch.SetDeadline(Clock::now() + std::chrono::milliseconds(timeoutMs_), timeoutMs_);
+  try {
+    link_->Ch.Handshake();
+  } catch (...) {
+    link_.reset();
+    throw;
+  }
+}
+
+TNetConnection::~TNetConnection() = default;
+
+TNetConnection::Link& TNetConnection::Open() {
+  if (!link_) throw EOleSysError("The RPC server is unavailable: the connection was lost");
+  return *link_;
+}
+
+void TNetConnection::Fail() { link_.reset(); }
+
+void TNetConnection::Activate(const std::string& classID, const std::string& progID) {
+  TWireWriter n;
+  n.U8(kActivate);
+  n.Str(classID);
+  n.Str(progID);
+  // Activation is still part of connecting: the connect deadline holds.
+  if (TWireReader(Exchange(n)).U8() != kOk) {
+    Fail();
+    throw EOleSysError("The RPC server is unavailable: an unexpected answer");
+  }
+  // From here each wait ends after the timeout without a byte, however long the whole answer takes.
+  Open().Ch.SetDeadline(kNever, 0);
+  Open().Ch.SetStall(timeoutMs_);
+  Open().Ch.SetSpin(kSpin);
+}
+
+void TNetConnection::Write(std::string_view bytes) {
+  Link& l = Open();
+  try {
+    l.Ch.Write(bytes);
+    l.Ch.Flush();
+  } catch (...) {
+    Fail();
+    throw;
+  }
+}
+
+std::string_view TNetConnection::Exchange(const TWireWriter& request) {
+  if (request.Bytes().size() > kMaxRequestFrame)
+    throw EOleSysError("The request of " + std::to_string(request.Bytes().size()) +
+                       " bytes is larger than the application server reads (" + std::to_string(kMaxRequestFrame) +
+                       ")");
+  Link& l = Open();
+  try {
+    l.Ch.SendFrame(request.Bytes());
+  } catch (...) {
+    Fail();
+    throw;
+  }
+  return ReadAnswer();
+}
+
+std::string_view TNetConnection::ReadAnswer() {
+  Link& l = Open();
+  std::string& f = l.Answer;
+  if (f.capacity() > kKeepRoom) f = std::string();
+  try {
+    l.Ch.ReadFrame(kMaxFrame, f);
+  } catch (const EOleSysError&) {
+    Fail();
+    throw;
+  } catch (const rtl::Exception& e) {
+    // A half-read answer leaves the stream unusable.
+    Fail();
+    throw EOleSysError("The RPC server is unavailable: " + LowerFirst(e.Message));
+  }
+  try {
+    TWireReader r(f);
+    if (r.U8() == kError) RaiseError(r);
+  } catch (const EWireError& e) {
+    Fail();
+    throw EOleSysError("The server's answer is malformed: " + e.Message);
+  }
+  return f;
+}
+
+namespace {
+
+class TNetAppServer : public data::IAppServer {
+ public:
+  explicit TNetAppServer(std::unique_ptr<TNetConnection> c) : conn_(std::move(c)) {}
 
   Variant Invoke(const std::string& method, std::span<Variant* const> args) override {
     TWireWriter w;
@@ -448,12 +788,11 @@ class TNetAppServer : public data::IAppServer {
     w.Str(method);
     w.U32(static_cast<uint32_t>(args.size()));
     for (Variant* a : args) w.Var(a ? *a : Variant());
-    std::string f = RoundTrip(w);
+    std::lock_guard<std::mutex> g(lock_);
+    std::string_view f = conn_->Exchange(w);
     try {
       TWireReader r(f);
-      uint8_t kind = r.U8();
-      if (kind == kError) RaiseError(r);
-      if (kind != kInvokeResult) throw EWireError("An answer of an unknown kind");
+      if (r.U8() != kInvokeResult) throw EWireError("An answer of an unknown kind");
       Variant result = r.Var();
       uint32_t argc = r.U32();
       if (argc != args.size()) throw EWireError("The answer has another number of arguments");
@@ -472,12 +811,11 @@ class TNetAppServer : public data::IAppServer {
     TWireWriter w;
     w.U8(kGetRecords);
     w.Request(request);
-    std::string f = RoundTrip(w);
+    std::lock_guard<std::mutex> g(lock_);
+    std::string_view f = conn_->Exchange(w);
     try {
       TWireReader r(f);
-      uint8_t kind = r.U8();
-      if (kind == kError) RaiseError(r);
-      if (kind != kPacket) throw EWireError("An answer of an unknown kind");
+      if (r.U8() != kPacket) throw EWireError("An answer of an unknown kind");
       data::TDataPacket p = r.Packet();
       r.End();
       return p;
@@ -487,78 +825,19 @@ class TNetAppServer : public data::IAppServer {
   }
 
  private:
-  std::string RoundTrip(const TWireWriter& w) {
-    std::lock_guard<std::mutex> g(lock_);
-    if (!ch_) throw EOleSysError("The RPC server is unavailable: the connection was lost");
-    try {
-      SendFrame(*ch_, w);
-      return ReadFrame(*ch_);
-    } catch (const rtl::Exception& e) {
-      // A half-read answer leaves the stream unusable.
-      ch_.reset();
-      close(fd_);
-      fd_ = -1;
-      if (dynamic_cast<const EOleSysError*>(&e)) throw;
-      throw EOleSysError("The RPC server is unavailable: " + e.Message);
-    }
-  }
-
-  std::mutex lock_;
-  int fd_;
-  std::unique_ptr<Channel> ch_;
+  std::mutex lock_;  // one exchange at a time on the connection
+  std::unique_ptr<TNetConnection> conn_;
 };
-
-int Dial(const std::string& host, uint16_t port, int timeoutMs) {
-  addrinfo hints{}, *res = nullptr;
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  std::string p = std::to_string(port);
-  if (int rc = getaddrinfo(host.c_str(), p.c_str(), &hints, &res); rc != 0)
-    throw EOleSysError("The RPC server is unavailable: " + host + ": " + gai_strerror(rc));
-  int fd = -1;
-  std::string why = "no address";
-  for (addrinfo* a = res; a && fd < 0; a = a->ai_next) {
-    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) continue;
-    SetTimeout(fd, timeoutMs);
-    if (connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
-      why = std::strerror(errno);
-      close(fd);
-      fd = -1;
-    }
-  }
-  freeaddrinfo(res);
-  if (fd < 0) throw EOleSysError("The RPC server is unavailable: " + host + ":" + p + ": " + why);
-  int one = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  return fd;
-}
 
 }  // namespace
 
 std::shared_ptr<data::IAppServer> ConnectNetServer(const data::TServerAddress& address,
                                                    const TNetClientConfig& config) {
-  if (config.Key.empty()) throw EOleSysError("Access is denied: no key for the application server is configured");
   std::string host = rtl::Trim(address.ComputerName);
   if (host.empty()) host = "localhost";
-  int fd = Dial(host, config.Port, config.TimeoutMs);
-  auto server = std::make_shared<TNetAppServer>(fd, config.Key);  // owns fd from here
-  try {
-    TWireWriter n;
-    n.U8(kActivate);
-    n.Str(address.ServerGUID);
-    n.Str(address.ServerName);
-    SendFrame(server->Ch(), n);
-    std::string f = ReadFrame(server->Ch());
-    TWireReader r(f);
-    uint8_t k = r.U8();
-    if (k == kError) RaiseError(r);
-    if (k != kOk) throw EOleSysError("The RPC server is unavailable: an unexpected answer");
-  } catch (const EWireError& e) {
-    throw EOleSysError("The RPC server is unavailable: " + e.Message);
-  }
-  return server;
+  auto c = std::make_unique<TNetConnection>(host, config);
+  c->Activate(address.ServerGUID, address.ServerName);
+  return std::make_shared<TNetAppServer>(std::move(c));
 }
 
 void InstallNetworkTransport(TNetClientConfig config) {
@@ -570,6 +849,7 @@ void InstallNetworkTransport(uint16_t port, std::string keyFile) {
   data::SetRemoteTransport([port, keyFile](const data::TServerAddress& a) {
     TNetClientConfig config;
     config.Port = port;
+    config.TimeoutMs = DefaultClientTimeoutMs();
     try {
       // A key of the client's own would never be the installation's.
       config.Key = LoadKey(keyFile);

@@ -11,11 +11,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "platform/data/AppServer.h"
 #include "suite/server/SuiteServer.h"
+#include "suite/server/Wire.h"
 
 namespace suite {
 
@@ -36,7 +38,15 @@ struct TNetServerConfig {
   std::string ListenAddress = "127.0.0.1";  ///< loopback unless the installation opens it
   uint16_t Port = kDefaultAppServerPort;      ///< 0: any free port (see TNetServer::Port)
   std::string Key;                           ///< the shared key; required
-  int AuthTimeoutMs = 10000;                 ///< a client that does not prove itself by then is dropped
+  /// A client must prove the key and activate a class within this time,
+  /// counted from its connection, however it spreads its bytes.
+  int AuthTimeoutMs = 10000;
+  /// A session whose client sends no whole request for this long after the
+  /// last answer (or takes nothing of an answer for this long) is ended.
+  int IdleLimitMs = 30 * 60 * 1000;
+  /// Connections served at once, key proved or not; one more is closed as
+  /// soon as it is accepted.
+  int MaxConnections = 100;
 };
 
 /// Serves one application server class over the network.
@@ -68,7 +78,46 @@ class TNetServer {
 struct TNetClientConfig {
   uint16_t Port = kDefaultAppServerPort;
   std::string Key;
-  int TimeoutMs = 30000;  ///< for connecting and for each answer
+  /// For connecting and proving the key, and for every wait on the server
+  /// after that: a server that sends nothing for this long is taken for
+  /// gone (the link cut, the computer down) and the connection fails.
+  int TimeoutMs = 30000;
+};
+
+/// $ZEN_APPSERVER_TIMEOUT (seconds) in milliseconds, else 30 seconds.
+int DefaultClientTimeoutMs();
+
+/// One connection to a server's listener, the key proved: whole frames
+/// both ways. The server object of ConnectNetServer talks through one; a
+/// test sends through it what no client of this process would. Every
+/// failure of the connection raises data::EOleSysError and closes it; an
+/// error the server answers raises its own class (EOleException,
+/// EDBClient, EOleSysError) and leaves the connection as it was.
+class TNetConnection {
+ public:
+  /// Connects to `host` and proves the key. Raises data::EOleSysError.
+  TNetConnection(const std::string& host, const TNetClientConfig& config);
+  ~TNetConnection();
+  TNetConnection(const TNetConnection&) = delete;
+  TNetConnection& operator=(const TNetConnection&) = delete;
+
+  /// Asks for the server class of `classID` (else `progID`).
+  void Activate(const std::string& classID, const std::string& progID);
+  /// Sends `request` as one frame and answers the body of the server's
+  /// answer frame, valid until the next call. A request longer than the
+  /// server reads is refused here, unsent, with the connection kept.
+  std::string_view Exchange(const TWireWriter& request);
+  /// Bytes as they are, at once (no frame around them).
+  void Write(std::string_view bytes);
+  /// The next answer frame's body, valid until the next call.
+  std::string_view ReadAnswer();
+
+ private:
+  struct Link;
+  Link& Open();
+  void Fail();
+  int timeoutMs_;
+  std::unique_ptr<Link> link_;
 };
 
 /// Makes the network transport this process's DCOM: connections with a

@@ -1,6 +1,9 @@
 #include "suite/server/Wire.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace suite {
 
@@ -9,15 +12,56 @@ using rtl::Variant;
 namespace {
 // Arrays nest no deeper than the calls need (a login result holds texts).
 constexpr int kMaxDepth = 8;
+// A frame's body is first given room for this much; it doubles as it fills.
+constexpr size_t kFirstRoom = 64 * 1024;
+
+// A number of the wire in the type that holds it here: one that does not
+// fit is a malformed message, never a silently different value.
+template <class T>
+T Narrow(int64_t v) {
+  if (v < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
+      v > static_cast<int64_t>(std::numeric_limits<T>::max()))
+    throw EWireError("A number out of its type's range");
+  return static_cast<T>(v);
+}
 }  // namespace
 
-void TWireWriter::U32(uint32_t v) {
-  for (int i = 3; i >= 0; --i) U8(static_cast<uint8_t>(v >> (8 * i)));
+std::string FrameHead(size_t bodyLength) {
+  TWireWriter w;
+  w.U32(static_cast<uint32_t>(bodyLength));
+  return w.Bytes();
 }
 
-void TWireWriter::I64(int64_t v) {
-  auto u = static_cast<uint64_t>(v);
-  for (int i = 7; i >= 0; --i) U8(static_cast<uint8_t>(u >> (8 * i)));
+std::string ReadFrame(const TByteSource& source, uint32_t limit) {
+  std::string body;
+  ReadFrame(source, limit, body);
+  return body;
+}
+
+void ReadFrame(const TByteSource& source, uint32_t limit, std::string& body) {
+  // Reads until `got` reaches `upto`; false when the stream ends first.
+  auto fill = [&](char* buf, size_t upto, size_t& got) {
+    while (got < upto) {
+      size_t r = source(buf + got, upto - got);
+      if (r == 0) return false;
+      got += r;
+    }
+    return true;
+  };
+  char head[4];
+  size_t got = 0;
+  if (!fill(head, 4, got))
+    throw EWireError(got == 0 ? "The connection was closed" : "The connection was closed inside a frame");
+  const uint32_t n = TWireReader(std::string_view(head, 4)).U32();
+  if (n == 0 || n > limit) throw EWireError("A frame of " + std::to_string(n) + " bytes is refused");
+  got = 0;
+  if (body.size() < std::min<size_t>(n, kFirstRoom)) body.resize(std::min<size_t>(n, kFirstRoom));
+  while (got < n) {
+    if (got == body.size()) body.resize(std::min<size_t>(n, 2 * got));
+    if (!fill(body.data(), std::min<size_t>(n, body.size()), got))
+      throw EWireError("The connection was closed inside a frame");
+  }
+  body.resize(n);
 }
 
 void TWireWriter::F64(double v) {
@@ -35,9 +79,11 @@ void TWireWriter::Var(const Variant& v) {
   const rtl::TVarType vt = v.VarType();
   if (v.IsArray()) {
     U32(rtl::varArray | rtl::varVariant);
-    I64(v.ArrayLowBound());
-    I64(v.ArrayHighBound());
-    for (int i = v.ArrayLowBound(); i <= v.ArrayHighBound(); ++i) Var(v[i]);
+    const int64_t lo = v.ArrayLowBound(), hi = v.ArrayHighBound();
+    I64(lo);
+    I64(hi);
+    // 64-bit steps: an array may end at the largest index.
+    for (int64_t i = lo; i <= hi; ++i) Var(v[static_cast<int>(i)]);
     return;
   }
   U32(vt);
@@ -82,29 +128,6 @@ void TWireWriter::Packet(const data::TDataPacket& p) {
     for (size_t i = 0; i < p.Columns.size(); ++i) Var(i < row.size() ? row[i] : Variant::Null());
 }
 
-std::string_view TWireReader::Take(size_t n) {
-  if (n > in_.size() - pos_) throw EWireError("The message ends too soon");
-  auto s = in_.substr(pos_, n);
-  pos_ += n;
-  return s;
-}
-
-uint8_t TWireReader::U8() { return static_cast<uint8_t>(Take(1)[0]); }
-
-uint32_t TWireReader::U32() {
-  auto s = Take(4);
-  uint32_t v = 0;
-  for (char c : s) v = (v << 8) | static_cast<uint8_t>(c);
-  return v;
-}
-
-int64_t TWireReader::I64() {
-  auto s = Take(8);
-  uint64_t v = 0;
-  for (char c : s) v = (v << 8) | static_cast<uint8_t>(c);
-  return static_cast<int64_t>(v);
-}
-
 double TWireReader::F64() {
   int64_t bits = I64();
   double d;
@@ -123,9 +146,12 @@ Variant TWireReader::Var(int depth) {
   const uint32_t vt = U32();
   if (vt & rtl::varArray) {
     if (vt != (rtl::varArray | rtl::varVariant) || depth >= kMaxDepth) throw EWireError("A malformed array");
-    int64_t lo = I64(), hi = I64();
-    // Each element takes at least four bytes: a count beyond that is a lie.
-    if (lo < -1000000 || hi < lo - 1 || hi - lo + 1 > static_cast<int64_t>((in_.size() - pos_) / 4))
+    const int64_t lo = I64(), hi = I64();
+    // Bounds are 32-bit here; within them the count cannot overflow. Each
+    // element takes at least four bytes: a count beyond that is a lie.
+    constexpr int64_t kLow = std::numeric_limits<int32_t>::min(), kHigh = std::numeric_limits<int32_t>::max();
+    if (lo < -1000000 || lo > kHigh || hi < kLow || hi > kHigh || hi < lo - 1 ||
+        hi - lo + 1 > static_cast<int64_t>((in_.size() - pos_) / 4))
       throw EWireError("A malformed array");
     Variant a = Variant::CreateArray(static_cast<int>(lo), static_cast<int>(hi));
     for (int64_t i = lo; i <= hi; ++i) a[static_cast<int>(i)] = Var(depth + 1);
@@ -134,16 +160,21 @@ Variant TWireReader::Var(int depth) {
   switch (vt) {
     case rtl::varEmpty: return Variant();
     case rtl::varNull: return Variant::Null();
-    case rtl::varSmallint: return Variant(static_cast<int16_t>(I64()));
-    case rtl::varInteger: return Variant(static_cast<int32_t>(I64()));
-    case rtl::varShortInt: return Variant(static_cast<int8_t>(I64()));
-    case rtl::varByte: return Variant(static_cast<uint8_t>(I64()));
-    case rtl::varWord: return Variant(static_cast<uint16_t>(I64()));
-    case rtl::varLongWord: return Variant(static_cast<uint32_t>(I64()));
+    case rtl::varSmallint: return Variant(Narrow<int16_t>(I64()));
+    case rtl::varInteger: return Variant(Narrow<int32_t>(I64()));
+    case rtl::varShortInt: return Variant(Narrow<int8_t>(I64()));
+    case rtl::varByte: return Variant(Narrow<uint8_t>(I64()));
+    case rtl::varWord: return Variant(Narrow<uint16_t>(I64()));
+    case rtl::varLongWord: return Variant(Narrow<uint32_t>(I64()));
     case rtl::varInt64: return Variant(I64());
     case rtl::varUInt64: return Variant(static_cast<uint64_t>(I64()));
     case rtl::varBoolean: return Variant(U8() != 0);
-    case rtl::varSingle: return Variant(static_cast<float>(F64()));
+    case rtl::varSingle: {
+      const double d = F64();
+      if (std::isfinite(d) && std::abs(d) > std::numeric_limits<float>::max())
+        throw EWireError("A number out of its type's range");
+      return Variant(static_cast<float>(d));
+    }
     case rtl::varDouble: return Variant(F64());
     case rtl::varDate: return Variant::FromDate(F64());
     case rtl::varCurrency: return Variant(rtl::Currency{I64()});
@@ -183,7 +214,7 @@ data::TDataPacket TWireReader::Packet() {
     uint8_t t = U8();
     if (t > data::ftSingle) throw EWireError("A malformed packet");
     c.DataType = static_cast<data::TFieldType>(t);
-    c.Size = static_cast<int>(I64());
+    c.Size = Narrow<int32_t>(I64());
     uint8_t flags = U8();
     c.Required = flags & 1;
     c.ReadOnly = flags & 2;

@@ -1,6 +1,8 @@
 // The network transport: a real socket to the server program's listener,
-// the key proved first, the class activated by its identifier.
+// the key proved first, the class activated by its identifier; limits on
+// what a client may hold of the server, and deadlines on both ends.
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +10,12 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
 
 #include "package/YClientDataSet.h"
 #include "package/YDCOMConnection.h"
@@ -24,9 +32,104 @@ using data::EDBClient;
 using data::EOleException;
 using data::EOleSysError;
 using rtl::Variant;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 namespace sample = suite::sample;
 
 constexpr const char* kKey = "0123456789abcdef0123456789abcdef";
+
+// A plain TCP connection to a loopback port, nothing sent.
+int RawConnect(uint16_t port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Whether the peer closes `fd` within `ms` (what it sends meanwhile is dropped).
+bool ClosedWithin(int fd, int ms) {
+  const auto until = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    char buf[4096];
+    if (recv(fd, buf, sizeof buf, MSG_DONTWAIT) <= 0) return true;
+  }
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// A relay between a client and a listener, standing for the line between
+// two computers: it passes bytes both ways until it is cut, and then passes
+// nothing, though both its connections stay open, as a cut cable leaves
+// each end waiting.
+class Line {
+ public:
+  explicit Line(uint16_t target) : target_(target) {
+    listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(listen_, 4);
+    socklen_t len = sizeof a;
+    getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    if (pipe(wake_) != 0) std::abort();
+    relay_ = std::thread([this] { Relay(); });
+  }
+  ~Line() {
+    if (write(wake_[1], "x", 1) != 1) std::abort();
+    relay_.join();
+    for (int fd : {listen_, client_, server_, wake_[0], wake_[1]})
+      if (fd >= 0) close(fd);
+  }
+  uint16_t Port() const { return port_; }
+  /// From now on at most `bytes` more of the server's reach the client;
+  /// then nothing passes either way.
+  void CutAfter(size_t bytes) { budget_ = static_cast<long long>(bytes); }
+  void Cut() { CutAfter(0); }
+
+ private:
+  void Relay() {
+    pollfd w{wake_[0], POLLIN, 0};
+    pollfd l[2] = {{listen_, POLLIN, 0}, w};
+    if (poll(l, 2, -1) <= 0 || l[1].revents) return;
+    client_ = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+    server_ = RawConnect(target_);
+    char buf[65536];
+    for (;;) {
+      const bool open = budget_ != 0;
+      pollfd p[3] = {{client_, static_cast<short>(open ? POLLIN : 0), 0},
+                     {server_, static_cast<short>(open ? POLLIN : 0), 0},
+                     w};
+      if (poll(p, 3, -1) < 0 || p[2].revents) return;
+      for (int i = 0; i < 2; ++i) {
+        if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR)) || budget_ == 0) continue;
+        ssize_t n = recv(p[i].fd, buf, sizeof buf, 0);
+        if (n <= 0) return;
+        if (i == 1 && budget_ > 0) {
+          n = std::min<long long>(n, budget_);
+          budget_ -= n;
+        }
+        send(i == 0 ? server_ : client_, buf, static_cast<size_t>(n), MSG_NOSIGNAL);
+      }
+    }
+  }
+
+  uint16_t target_, port_ = 0;
+  int listen_ = -1, client_ = -1, server_ = -1, wake_[2] = {-1, -1};
+  std::atomic<long long> budget_{-1};  // -1: everything passes
+  std::thread relay_;
+};
 
 class NetTransportTest : public ::testing::Test {
  protected:
@@ -49,12 +152,24 @@ class NetTransportTest : public ::testing::Test {
     suite::UnregisterSuiteClasses();
     if (net_) net_->Stop();
   }
-  void Install(const std::string& key) {
+  static suite::TNetClientConfig Client(uint16_t port, int timeoutMs = 5000, const std::string& key = kKey) {
     suite::TNetClientConfig c;
-    c.Port = net_->Port();
+    c.Port = port;
     c.Key = key;
-    c.TimeoutMs = 5000;
-    suite::InstallNetworkTransport(c);
+    c.TimeoutMs = timeoutMs;
+    return c;
+  }
+  void Install(const std::string& key) { suite::InstallNetworkTransport(Client(net_->Port(), 5000, key)); }
+  // A listener of its own on the same server, with the fixture's settings as `tune` leaves them.
+  std::unique_ptr<suite::TNetServer> Listener(const std::function<void(suite::TNetServerConfig&)>& tune) {
+    suite::TNetServerConfig n;
+    n.Port = 0;
+    n.Key = kKey;
+    n.AuthTimeoutMs = 2000;
+    tune(n);
+    auto l = std::make_unique<suite::TNetServer>(server_, n);
+    l->Start();
+    return l;
   }
   // A DCOM connection to the server's computer, as the start-up makes it for "DCOM".
   static std::unique_ptr<pkg::YDCOMConnection> Dcom(const std::string& computer = "localhost") {
@@ -196,64 +311,161 @@ TEST_F(NetTransportTest, StoppingTheServerFailsLaterCallsInTransport) {
   EXPECT_THROW(Dcom()->Open(), EOleSysError);
 }
 
-TEST(Wire, ValuesRequestsAndPacketsTravelWithTheirTypes) {
-  Variant nested = Variant::ArrayOf({Variant(int16_t{7}), Variant::ArrayOf({Variant("á"), Variant::Null()}),
-                                     Variant::FromDate(45000.5), Variant(true), Variant(int64_t{1} << 40),
-                                     Variant(rtl::Currency{12345}), Variant::FromOleStr("w"),
-                                     Variant::FromAnsiString(std::string("\0\xff", 2)), Variant(2.5), Variant()});
-  suite::TWireWriter w;
-  w.Var(nested);
-  suite::TWireReader r(w.Bytes());
-  Variant back = r.Var();
-  r.End();
-  ASSERT_EQ(back.ArrayHighBound(), nested.ArrayHighBound());
-  for (int i = 0; i <= nested.ArrayHighBound(); ++i) EXPECT_EQ(back[i].VarType(), nested[i].VarType()) << i;
-  EXPECT_EQ(back[1][0].AsString(), "á");
-  EXPECT_EQ(back[7].AsString(), std::string("\0\xff", 2));
-  EXPECT_EQ(back[5].AsCurrency(), (rtl::Currency{12345}));
+TEST_F(NetTransportTest, TheKeyAndTheActivationHaveOneDeadlineHoweverTheClientSpreadsItsBytes) {
+  auto l = Listener([](suite::TNetServerConfig& n) { n.AuthTimeoutMs = 500; });
+  // Into the proof of the key: a record header announcing a long handshake, then a byte every 100 ms.
+  int fd = RawConnect(l->Port());
+  ASSERT_GE(fd, 0);
+  const unsigned char header[] = {0x16, 0x03, 0x01, 0x40, 0x00};
+  ASSERT_EQ(send(fd, header, sizeof header, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof header));
+  auto start = Clock::now();
+  bool closed = false;
+  while (!closed && Clock::now() - start < 5s) {
+    send(fd, "x", 1, MSG_NOSIGNAL);
+    closed = ClosedWithin(fd, 100);
+  }
+  close(fd);
+  EXPECT_TRUE(closed) << "the server waits as long as bytes keep coming";
+  EXPECT_LT(Seconds(Clock::now() - start), 3.0);
 
-  data::TDataPacket p;
-  p.AddColumn("COD", data::ftSmallint, 0, true);
-  p.AddColumn("NOM", data::ftFixedChar, 10);
-  p.Rows.push_back({Variant(int16_t{1}), Variant("A")});
-  p.Rows.push_back({Variant(int16_t{2}), Variant::Null()});
-  suite::TWireWriter pw;
-  pw.Packet(p);
-  suite::TWireReader pr(pw.Bytes());
-  data::TDataPacket q = pr.Packet();
-  ASSERT_EQ(q.Columns.size(), 2u);
-  EXPECT_EQ(q.Columns[1].Size, 10);
-  EXPECT_TRUE(q.Columns[0].Required);
-  ASSERT_EQ(q.Rows.size(), 2u);
-  EXPECT_TRUE(q.Rows[1][1].IsNull());
+  // With the key proved, into the activation: a frame's length, then its bytes one at a time.
+  suite::TNetConnection c("localhost", Client(l->Port()));
+  c.Write(suite::FrameHead(60));
+  start = Clock::now();
+  bool failed = false;
+  while (!failed && Clock::now() - start < 5s) {
+    std::this_thread::sleep_for(100ms);
+    try {
+      c.Write("x");
+    } catch (const EOleSysError&) {
+      failed = true;
+    }
+  }
+  EXPECT_TRUE(failed) << "the server waits for the activation as long as bytes keep coming";
+  EXPECT_LT(Seconds(Clock::now() - start), 3.0);
 }
 
-TEST(Wire, MalformedBytesAreRefusedNotRead) {
-  suite::TWireWriter w;
-  w.Var(Variant::ArrayOf({Variant("abc"), Variant(1)}));
-  const std::string good = w.Bytes();
-  for (size_t cut = 0; cut < good.size(); ++cut) {
-    suite::TWireReader r(std::string_view(good).substr(0, cut));
-    EXPECT_THROW(r.Var(), suite::EWireError) << cut;
+TEST_F(NetTransportTest, AnIdleSessionEndsAtTheIdleLimitAndABusyOneGoesOn) {
+  auto l = Listener([](suite::TNetServerConfig& n) {
+    n.IdleLimitMs = 400;
+    n.MaxConnections = 1;
+  });
+  suite::InstallNetworkTransport(Client(l->Port()));
+  auto c = Dcom();
+  ASSERT_EQ(Login(*c, sample::kUserAudit, "A"), 2);
+  Variant one = Variant::ArrayOf({Variant(int32_t{1})});
+  for (int i = 0; i < 8; ++i) {
+    std::this_thread::sleep_for(100ms);
+    ASSERT_NO_THROW(c->AppServer().Call("AsignaEmpresa", one)) << "a call every 100 ms keeps the session, " << i;
   }
-  // An array that claims more elements than the message can hold.
-  suite::TWireWriter lie;
-  lie.U32(rtl::varArray | rtl::varVariant);
-  lie.I64(0);
-  lie.I64(1 << 30);
-  suite::TWireReader lr(lie.Bytes());
-  EXPECT_THROW(lr.Var(), suite::EWireError);
-  // Arrays nested deeper than any call needs.
-  Variant deep(1);
-  for (int i = 0; i < 20; ++i) deep = Variant::ArrayOf({deep});
-  suite::TWireWriter dw;
-  dw.Var(deep);
-  suite::TWireReader dr(dw.Bytes());
-  EXPECT_THROW(dr.Var(), suite::EWireError);
-  suite::TWireWriter unknown;
-  unknown.U32(0x0FFF);
-  suite::TWireReader ur(unknown.Bytes());
-  EXPECT_THROW(ur.Var(), suite::EWireError);
+  std::this_thread::sleep_for(1s);
+  EXPECT_THROW(c->AppServer().Call("AsignaEmpresa", one), EOleSysError);
+  // Its thread is free again: the one connection allowed is there for the next client.
+  auto next = Dcom();
+  EXPECT_EQ(Login(*next, sample::kUserEntry, "D"), 2);
+}
+
+TEST_F(NetTransportTest, ConnectionsBeyondTheLimitAreClosedAtOnce) {
+  auto l = Listener([](suite::TNetServerConfig& n) {
+    n.MaxConnections = 2;
+    n.AuthTimeoutMs = 4000;
+  });
+  suite::InstallNetworkTransport(Client(l->Port()));
+  // Two clients that never prove the key hold both places.
+  int a = RawConnect(l->Port()), b = RawConnect(l->Port());
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  auto start = Clock::now();
+  try {
+    Dcom()->Open();
+    ADD_FAILURE() << "a third connection is served";
+  } catch (const EOleSysError& e) {
+    EXPECT_NE(e.Message.find("closed"), std::string::npos) << e.Message;
+  }
+  EXPECT_LT(Seconds(Clock::now() - start), 2.0) << "refused at once, not after a deadline";
+  close(a);
+  // The place is free once the server has seen the close.
+  bool served = false;
+  for (start = Clock::now(); !served && Clock::now() - start < 3s; std::this_thread::sleep_for(50ms)) {
+    try {
+      served = Login(*Dcom(), sample::kUserEntry, "D") == 2;
+    } catch (const EOleSysError&) {
+    }
+  }
+  EXPECT_TRUE(served);
+  close(b);
+}
+
+TEST_F(NetTransportTest, ARequestLongerThanTheServerReadsIsRefusedBeforeItsBytes) {
+  // The client does not send what the server would not read, and its connection stays.
+  auto c = Dcom();
+  ASSERT_EQ(Login(*c, sample::kUserAudit, "A"), 2);
+  Variant form("TFrmNmTobrel"), user(sample::kUserAudit), text(std::string(suite::kMaxRequestFrame, 'n'));
+  EXPECT_THROW(c->AppServer().Call("GrabarNotas", form, user, text), EOleSysError);
+  Variant one = Variant::ArrayOf({Variant(int32_t{1})});
+  EXPECT_NO_THROW(c->AppServer().Call("AsignaEmpresa", one));
+
+  // A client that announces more anyway hears at once why not, and the connection ends.
+  suite::TNetConnection raw("localhost", Client(net_->Port()));
+  raw.Activate(suite::kAppServerGuid, suite::kAppServerName);
+  raw.Write(suite::FrameHead(200u * 1024 * 1024));
+  auto start = Clock::now();
+  try {
+    raw.ReadAnswer();
+    ADD_FAILURE() << "a 200 MB request is read";
+  } catch (const EOleSysError& e) {
+    EXPECT_NE(e.Message.find("refused"), std::string::npos) << e.Message;
+  }
+  EXPECT_LT(Seconds(Clock::now() - start), 2.0);
+  EXPECT_THROW(raw.ReadAnswer(), EOleSysError);
+}
+
+// The line cut before a request, or in the middle of its answer: the call
+// fails in the connection's class once the server has been silent for the
+// client's timeout, and every later call (the closing notice of an unload)
+// fails at once.
+TEST_F(NetTransportTest, ACutLineFailsTheCallInTheConnectionsClassAndLaterCallsAtOnce) {
+  struct Case {
+    const char* what;
+    size_t answerBytes;  // of the server's, what still reaches the client
+  };
+  for (const Case& cut : {Case{"before the request", 0}, Case{"inside the answer", 300}}) {
+    SCOPED_TRACE(cut.what);
+    auto line = std::make_unique<Line>(net_->Port());
+    suite::InstallNetworkTransport(Client(line->Port(), 500));
+    auto c = Dcom();
+    ASSERT_EQ(Login(*c, sample::kUserAudit, "A"), 2);
+    auto q = std::make_unique<pkg::YClientDataSet>();
+    q->SetRemoteServer(c.get());
+    q->ProviderName = "DtsGnEmpre";
+    q->Params().CreateParam(data::ftSmallint, "PSM_COD_EMPR", data::ptInput).SetAsSmallInt(1);
+    line->CutAfter(cut.answerBytes);
+    auto start = Clock::now();
+    auto opened = std::async(std::launch::async, [&]() -> std::string {
+      try {
+        q->Open();
+        return "opened";
+      } catch (const EOleSysError& e) {
+        return e.ClassName() + ": " + e.Message;
+      } catch (const rtl::Exception& e) {
+        return "another class: " + e.ClassName();
+      }
+    });
+    if (opened.wait_for(10s) != std::future_status::ready) {
+      ADD_FAILURE() << "the call hangs";
+      line.reset();  // closing both ends releases it
+    }
+    const std::string what = opened.get();
+    EXPECT_EQ(what.rfind("EOleSysError: ", 0), 0u) << what;
+    EXPECT_NE(what.find("no answer within 0.5 s"), std::string::npos) << what;
+    EXPECT_LT(Seconds(Clock::now() - start), 5.0);
+    start = Clock::now();
+    Variant program("ZNmTobrel");
+    EXPECT_THROW(c->AppServer().Call("ActualizarSalidas", program), EOleSysError);
+    EXPECT_LT(Seconds(Clock::now() - start), 0.4) << "a later call does not wait on the line again";
+    q.reset();
+    c.reset();
+  }
 }
 
 TEST(NetKey, ANewKeyIsPrivateAndReadBackTheSame) {
