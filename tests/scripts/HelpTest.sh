@@ -52,7 +52,7 @@ help "--help" scripts/install-deps.sh
 help "--help" bash scripts/services.sh
 help "--help" bash scripts/appserver.sh
 help "--settings --module --script --no-token --wide --server-db --server-port ARG1 --help" "$build/bin/menuhost"
-help "--driver --param --listen --port --key-file --schema --sample --help" "$build/bin/zen_appserver"
+help "--driver --param --listen --port --key-file --schema --sample --idle-limit --max-connections --help" "$build/bin/zen_appserver"
 help "--help" "$build/bin/zensetup"
 [ -e "$ZEN_ROOT" ] && fail "zensetup --help laid down an installation"
 
