@@ -175,8 +175,9 @@ echo "company 1" >&3
 for _ in $(seq 300); do grep -q "^> company 1" "$tmp/cut.out" && break; sleep 0.1; done
 grep -q "^> company 1" "$tmp/cut.out" || { cat "$tmp/cut.out"; fail "the menu did not start"; }
 sent() { on "$app" tc -s class show dev zm$$a | awk '/Sent/ { print $2; exit }'; }
-on "$app" tc qdisc add dev zm$$a root handle 1: htb default 10
-on "$app" tc class add dev zm$$a parent 1: classid 1:10 htb rate 16kbit burst 2k quantum 1514
+{ on "$app" tc qdisc add dev zm$$a root handle 1: htb default 10 &&
+  on "$app" tc class add dev zm$$a parent 1: classid 1:10 htb rate 16kbit burst 2k quantum 1514; } 2>"$tmp/tc.err" ||
+  skip "the link cannot be slowed down here (htb): $(cat "$tmp/tc.err")"
 before=$(sent)
 start=$SECONDS
 printf 'answer export pdf | Close\nanswer %s | OK\nclick BitBtnPrelimin\n' "$tmp/cut.pdf" >&3
