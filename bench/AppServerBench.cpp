@@ -21,6 +21,7 @@
 #include "suite/server/LocalBridge.h"
 #include "suite/server/NetTransport.h"
 #include "tests/suite/ReportTexts.h"
+#include "bench/Usage.h"
 
 namespace {
 
@@ -206,6 +207,20 @@ class Reporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (bench::AskedForHelp(argc, argv,
+                         "usage: bench_appserver [CHAINS] [BENCHMARK OPTIONS]\n"
+                         "\n"
+                         "One provider round trip through the local bridge and over the network\n"
+                         "transport on loopback, against the same statement run directly on the\n"
+                         "database; prints each time and the ratios to the direct run.\n"
+                         "\n"
+                         "  CHAINS             chains per company of the sample database (200 unless given)\n"
+                         "  BENCHMARK OPTIONS  the benchmark library's own: --benchmark_filter=REGEX, and on a\n"
+                         "                     busy machine --benchmark_repetitions=5\n"
+                         "                     --benchmark_enable_random_interleaving=true (the ratios then\n"
+                         "                     use the medians)\n"
+                         "  -h, --help         this text\n"))
+    return 0;
   int chains = 200;
   if (argc > 1 && argv[1][0] != '-') {
     chains = std::stoi(argv[1]);

@@ -11,11 +11,23 @@
 #include <vector>
 
 #include "bench/BenchClock.h"
+#include "bench/Usage.h"
 #include "platform/data/ClientDataSet.h"
 
 using namespace data;
 
 int main(int argc, char** argv) {
+  if (bench::AskedForHelp(argc, argv,
+                         "usage: bench_cds_fill [ROWS [filtered]]\n"
+                         "\n"
+                         "Fills a client dataset the way report preparation does, then takes and\n"
+                         "revisits a bookmark per row, edits, locates, inserts and deletes; prints rows\n"
+                         "per second for each step. Run it at two sizes and compare the rates.\n"
+                         "\n"
+                         "  ROWS        rows to fill (100000 unless given)\n"
+                         "  filtered    with a filter that every row passes on throughout\n"
+                         "  -h, --help  this text\n"))
+    return 0;
   const int rows = argc > 1 ? std::stoi(argv[1]) : 100000;
   const bool filtered = argc > 2 && std::string(argv[2]) == "filtered";
   rtl::TComponent owner;

@@ -4,11 +4,21 @@
 #include <string>
 
 #include "bench/BenchClock.h"
+#include "bench/Usage.h"
 #include "platform/data/ClientDataSet.h"
 
 using namespace data;
 
 int main(int argc, char** argv) {
+  if (bench::AskedForHelp(argc, argv,
+                         "usage: bench_cds_walk [ROWS]\n"
+                         "\n"
+                         "Walks a client dataset with one calculated field and prints rows per second\n"
+                         "(best of 5): the reference figure for a report's data pass.\n"
+                         "\n"
+                         "  ROWS        rows to walk (100000 unless given)\n"
+                         "  -h, --help  this text\n"))
+    return 0;
   const int rows = argc > 1 ? std::stoi(argv[1]) : 100000;
   const int rounds = 5;
   rtl::TComponent owner;

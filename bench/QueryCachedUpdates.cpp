@@ -7,11 +7,22 @@
 #include <string>
 
 #include "bench/BenchClock.h"
+#include "bench/Usage.h"
 #include "platform/db/ADQuery.h"
 
 using namespace db;
 
 int main(int argc, char** argv) {
+  if (bench::AskedForHelp(argc, argv,
+                         "usage: bench_query_cached [ROWS]\n"
+                         "\n"
+                         "Appends rows to a query with cached updates on an in-memory SQLite database,\n"
+                         "edits every tenth and applies the change log in one batch; prints rows per\n"
+                         "second for each step. Run it at two sizes and compare the rates.\n"
+                         "\n"
+                         "  ROWS        rows to append (100000 unless given)\n"
+                         "  -h, --help  this text\n"))
+    return 0;
   const int rows = argc > 1 ? std::stoi(argv[1]) : 100000;
   rtl::TComponent owner;
   auto* con = owner.Create<TADConnection>("ConBench");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench/BenchClock.h"
+#include "bench/Usage.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/report/DBDataSet.h"
 #include "platform/report/PDFExport.h"
@@ -41,6 +42,16 @@ constexpr int kRowsPerPage = 65;
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (bench::AskedForHelp(argc, argv,
+                         "usage: bench_report [PAGES [FILE]]\n"
+                         "\n"
+                         "Prepares a long report from an in-memory dataset and writes it as PDF; prints\n"
+                         "pages per second for each step, the peak memory and the file's size.\n"
+                         "\n"
+                         "  PAGES       pages to make (2000 unless given)\n"
+                         "  FILE        the PDF file to write (/tmp/bench_report.pdf unless given)\n"
+                         "  -h, --help  this text\n"))
+    return 0;
   int pages = argc > 1 ? std::atoi(argv[1]) : 2000;
   std::string file = argc > 2 ? argv[2] : "/tmp/bench_report.pdf";
   const char* names[] = {"Núñez Peña, José", "Muñoz Ibáñez, María", "Pérez Gómez, Ángel", "Ortúzar Díaz, Inés"};

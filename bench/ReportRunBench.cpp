@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/BenchClock.h"
+#include "bench/Usage.h"
 #include "platform/report/Report.h"
 #include "platform/rtl/Paths.h"
 #include "reports/DNmTobrel.h"
@@ -354,6 +355,20 @@ int Count(const std::string& database, const char* sql) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (bench::AskedForHelp(argc, argv,
+                         "usage: bench_report_run [CHAIN_CHAINS [EMPLOYEE_CHAINS [ROUNDS]]]\n"
+                         "\n"
+                         "The two reports as a person makes them in the menu, each beside the raw cost\n"
+                         "of its statements on the same SQLite file; prints both times, their ratio,\n"
+                         "the PDF's size and the memory the prepared pages hold.\n"
+                         "\n"
+                         "  CHAIN_CHAINS     chains of the chain report's database (3333 unless given,\n"
+                         "                   about 10,000 links)\n"
+                         "  EMPLOYEE_CHAINS  chains of the employee report's database (667 unless\n"
+                         "                   given, about 2,000 employees)\n"
+                         "  ROUNDS           runs of each, the best counts (3 unless given)\n"
+                         "  -h, --help       this text\n"))
+    return 0;
   const int chainChains = argc > 1 ? std::atoi(argv[1]) : 3333;
   const int employeeChains = argc > 2 ? std::atoi(argv[2]) : 667;
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;

@@ -27,33 +27,39 @@ run() {
   err=$(cat "$tmp/err")
 }
 
-# help 'OPTIONS' COMMAND...: COMMAND --help as above, explaining OPTIONS.
+# help 'WORDS' COMMAND...: COMMAND --help as above, explaining every option
+# its usage names (--name) and the WORDS (its other arguments).
 help() {
-  local options=$1 what
+  local words=$1 what usage
   shift
   what="$* --help"
   run "$@" --help
   [ "$status" -eq 0 ] || fail "$what: exit status $status; $err"
   [ -z "$err" ] || fail "$what wrote to standard error: $err"
   [[ "$out" == usage:* ]] || fail "$what does not begin with its usage: ${out:0:160}"
+  usage=$(sed '/^$/q' <<<"$out")
   local option
-  for option in $options; do
+  for option in $words --help $(grep -oE -- '--[a-z][a-z-]*' <<<"$usage" | sort -u); do
     tail -n +2 <<<"$out" | grep -qE -- "^ +(-[a-z], )?$option( |$)" || fail "$what does not explain $option"
   done
 }
 
-help "USER SCRIPT --help" ./run.sh
-help "all fast asan --help" ./test.sh
+help "USER SCRIPT" ./run.sh
+help "all fast asan" ./test.sh
 for script in run-main run-network run-postgres; do
-  help "USER SCRIPT --help" "scripts/$script.sh"
+  help "USER SCRIPT" "scripts/$script.sh"
 done
-help "--help" scripts/run-blocked.sh
-help "--help" scripts/install-deps.sh
-help "--help" bash scripts/services.sh
-help "--help" bash scripts/appserver.sh
-help "--settings --module --script --no-token --wide --server-db --server-port ARG1 --help" "$build/bin/menuhost"
-help "--driver --param --listen --port --key-file --schema --sample --idle-limit --max-connections --help" "$build/bin/zen_appserver"
-help "--help" "$build/bin/zensetup"
+help "" scripts/run-blocked.sh
+help "" scripts/install-deps.sh
+help "" bash scripts/services.sh
+help "" bash scripts/appserver.sh
+help "ARG1" "$build/bin/menuhost"
+help "" "$build/bin/zen_appserver"
+help "" "$build/bin/zensetup"
+# The benchmarks, when this build has them.
+for program in "$build"/bin/bench_*; do
+  [ -x "$program" ] && help "" "$program"
+done
 [ -e "$ZEN_ROOT" ] && fail "zensetup --help laid down an installation"
 
 # Wrong usage: no work done, the usage on standard error, a failing status.
