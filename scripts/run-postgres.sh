@@ -54,14 +54,20 @@ fi
 # database server and the application server both on this computer.
 export PGHOST=$ZEN_PG_HOST PGPORT=$ZEN_PG_PORT PGUSER=$ZEN_PG_USER PGPASSWORD=$ZEN_PG_PASSWORD
 ZEN_APPSERVER_DB_PASSWORD=$(head -c 18 /dev/urandom | od -An -tx1 | tr -d ' \n')
-export ZEN_APPSERVER_DB_PASSWORD
-psql -q -v ON_ERROR_STOP=1 -v password="$ZEN_APPSERVER_DB_PASSWORD" -d postgres <<'SQL'
+ZEN_APPSERVER_READ_PASSWORD=$(head -c 18 /dev/urandom | od -An -tx1 | tr -d ' \n')
+export ZEN_APPSERVER_DB_PASSWORD ZEN_APPSERVER_READ_PASSWORD
+# The sessions' statements run as a role of their own, that reads only the
+# views the server's login makes for it (--grant-read).
+psql -q -v ON_ERROR_STOP=1 -v password="$ZEN_APPSERVER_DB_PASSWORD" -v rpassword="$ZEN_APPSERVER_READ_PASSWORD" \
+  -d postgres <<'SQL'
 CREATE ROLE zenvar LOGIN PASSWORD :'password';
+CREATE ROLE zenvar_lector LOGIN PASSWORD :'rpassword';
 CREATE DATABASE zenvar OWNER zenvar;
 SQL
 unset PGPASSWORD
 appserver_start --driver PG --param SERVER="$PGHOST" --param PORT="$PGPORT" --param DATABASE=zenvar \
-  --param USER_NAME=zenvar --sample 6 --port 0 --key-file "$ZEN_APPSERVER_KEYFILE"
+  --param USER_NAME=zenvar --read-param USER_NAME=zenvar_lector --sample 6 --grant-read \
+  --port 0 --key-file "$ZEN_APPSERVER_KEYFILE"
 echo "== Application server program (process $APPSERVER_PID) serving the database zenvar on" \
      "$PGHOST:$PGPORT, listening on localhost:$APPSERVER_PORT"
 

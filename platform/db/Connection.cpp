@@ -72,9 +72,10 @@ std::string TSqlParams::DriverText(const IDriverConnection& conn) const {
   return s;
 }
 
-TDbStatement::TDbStatement(TDbConnection& conn, TSqlParams parsed)
+TDbStatement::TDbStatement(TDbConnection& conn, TSqlParams parsed, TSqlOrigin origin)
     : conn_(&conn), parsed_(std::move(parsed)), values_(parsed_.Names.size()) {
-  stmt_ = conn_->Driver().Prepare(parsed_.DriverText(conn_->Driver()));
+  const std::string text = parsed_.DriverText(conn_->Driver());
+  stmt_ = origin == TSqlOrigin::Client ? conn_->Driver().PrepareClient(text) : conn_->Driver().Prepare(text);
 }
 
 int TDbStatement::ParamIndex(std::string_view name) const {
@@ -129,25 +130,30 @@ TDbConnection::~TDbConnection() {
   kept_.clear();
 }
 
-TDbStatement& TDbConnection::Kept(std::string_view sql) {
-  if (auto it = keptByText_.find(sql); it != keptByText_.end()) {
+TDbStatement& TDbConnection::Kept(std::string_view sql, TSqlOrigin origin) {
+  // A client's text and the program's own are kept apart: they are prepared differently.
+  std::string key;
+  key.reserve(sql.size() + 1);
+  key += origin == TSqlOrigin::Client ? 'C' : 'P';
+  key += sql;
+  if (auto it = keptByText_.find(key); it != keptByText_.end()) {
     kept_.splice(kept_.begin(), kept_, it->second);
     TDbStatement& st = *it->second->second;
     st.ClearBindings();
     return st;
   }
-  std::unique_ptr<TDbStatement> st = Prepare(sql);
+  std::unique_ptr<TDbStatement> st = Prepare(sql, origin);
   if (kept_.size() >= KeptStatements) {
     keptByText_.erase(kept_.back().first);
     kept_.pop_back();
   }
-  kept_.emplace_front(std::string(sql), std::move(st));
+  kept_.emplace_front(std::move(key), std::move(st));
   keptByText_.emplace(kept_.front().first, kept_.begin());
   return *kept_.front().second;
 }
 
-std::unique_ptr<TDbStatement> TDbConnection::Prepare(std::string_view sql) {
-  return std::unique_ptr<TDbStatement>(new TDbStatement(*this, ParseSqlParams(sql)));
+std::unique_ptr<TDbStatement> TDbConnection::Prepare(std::string_view sql, TSqlOrigin origin) {
+  return std::unique_ptr<TDbStatement>(new TDbStatement(*this, ParseSqlParams(sql), origin));
 }
 
 TDbResult TDbConnection::Execute(std::string_view sql,

@@ -42,7 +42,7 @@ class TDbStatement {
 
  private:
   friend class TDbConnection;
-  TDbStatement(TDbConnection& conn, TSqlParams parsed);
+  TDbStatement(TDbConnection& conn, TSqlParams parsed, TSqlOrigin origin);
   std::vector<TDbValue> DriverValues() const;
   TDbConnection* conn_;
   TSqlParams parsed_;
@@ -59,7 +59,7 @@ class TDbConnection {
   TDbConnection& operator=(const TDbConnection&) = delete;
 
   const std::string& DriverId() const { return driverId_; }
-  std::unique_ptr<TDbStatement> Prepare(std::string_view sql);
+  std::unique_ptr<TDbStatement> Prepare(std::string_view sql, TSqlOrigin origin = TSqlOrigin::Program);
   /// Prepares, binds the named values and runs.
   TDbResult Execute(std::string_view sql,
                     const std::vector<std::pair<std::string, TDbValue>>& params = {});
@@ -69,7 +69,7 @@ class TDbConnection {
   /// its parameters Null again; prepared now when none is kept. The
   /// connection keeps the statements of the last KeptStatements texts; the
   /// reference holds until the next call or the connection's end.
-  TDbStatement& Kept(std::string_view sql);
+  TDbStatement& Kept(std::string_view sql, TSqlOrigin origin = TSqlOrigin::Program);
   static constexpr size_t KeptStatements = 64;
   void ExecuteDirect(const std::string& sql) { drv_->ExecuteDirect(sql); }
 

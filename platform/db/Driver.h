@@ -14,6 +14,24 @@ namespace db {
 
 enum class TIsolationLevel : uint8_t { Default, ReadCommitted, RepeatableRead, Serializable };
 
+/// Who wrote a statement's text: the program, or a client of the program
+/// (an application server's provider text). On a connection with a read
+/// guard, a client's statement reads only what the guard lets it.
+enum class TSqlOrigin : uint8_t { Program, Client };
+
+/// What a client's statement may read on a guarded connection; names
+/// without regard to letter case. Whatever is not named here (the schema's
+/// own tables, table-valued functions, other databases) it may not read.
+struct TReadGuard {
+  /// Tables of the database that it reads only through Views.
+  std::vector<std::string> Guarded;
+  /// Views of the connection that read the guarded tables for it; it may
+  /// give none of these names to a sub-query of its own.
+  std::vector<std::string> Views;
+  /// Tables and views it reads directly.
+  std::vector<std::string> Readable;
+};
+
 /// Connection parameters (SERVER, DATABASE, USER_NAME, PASSWORD, PORT, ...):
 /// names without regard to letter case, the last value set wins.
 class TDbParams {
@@ -60,10 +78,14 @@ class IDriverConnection {
   /// The value the database gave the auto-increment column of the last insert.
   virtual int64_t LastInsertId() { throw EDbError("LastInsertId is not supported by this driver"); }
 
-  /// From now on statements may read `tables` only through views; false when
-  /// the driver cannot enforce that.
-  virtual bool GuardTables(const std::vector<std::string>& tables) {
-    (void)tables;
+  /// Prepares a client's statement. Without a read guard it is prepared as
+  /// any other; the database's own privileges decide what it reads.
+  virtual std::unique_ptr<IDriverStatement> PrepareClient(const std::string& sql) { return Prepare(sql); }
+  /// From now on a client's statement reads only what `guard` lets it, and
+  /// changes nothing of the connection; false when the driver cannot enforce
+  /// that (then the connection's role must).
+  virtual bool SetReadGuard(const TReadGuard& guard) {
+    (void)guard;
     return false;
   }
 };

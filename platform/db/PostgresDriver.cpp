@@ -224,7 +224,10 @@ class PgConnection : public IDriverConnection {
       }
       throw;
     }
-    ExecuteDirect("COMMIT");
+    // Nothing was written; ending by rolling back also undoes what the
+    // statement set for the rest of the connection's life (set_config(...,
+    // false)), so it reaches no later statement on the connection.
+    ExecuteDirect("ROLLBACK");
   }
 
   int64_t LastInsertId() override {

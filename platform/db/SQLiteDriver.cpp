@@ -1,7 +1,10 @@
 // The embedded driver: SQLite, a file or memory.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 #include "platform/db/Driver.h"
 #include "platform/rtl/Encoding.h"
@@ -139,34 +142,207 @@ void ChrFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
 }
 
-class SQLiteConnection;
+std::string AsciiUpper(std::string_view s) {
+  // SQLite compares names in ASCII only; so does the guard.
+  std::string u(s);
+  for (char& c : u)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return u;
+}
 
+using NameSet = std::unordered_set<std::string>;
+
+NameSet UpperNames(const std::vector<std::string>& names) {
+  NameSet set;
+  for (const auto& n : names) set.insert(AsciiUpper(n));
+  return set;
+}
+
+// What a client's statement may read, and whether the statement being
+// prepared or run is a client's (with the sub-queries it names).
 struct Guard {
-  std::vector<std::string> tables;  // upper-case names
+  bool active = false;
+  bool client = false;
+  const NameSet* subQueries = nullptr;
+  NameSet guarded, views, readable;
 };
 
-// Guarded tables of the main schema are read only from inside a view. A
-// guarded connection attaches no other database (SQLite counts ATTACH as a
-// statement that reads, and an attached copy of the file would have no
-// guard), changes no setting and opens no transaction of its own.
-int Authorizer(void* user, int action, const char* table, const char*, const char* dbName, const char* view) {
-  switch (action) {
-    case SQLITE_ATTACH: case SQLITE_DETACH: case SQLITE_PRAGMA: case SQLITE_TRANSACTION: case SQLITE_SAVEPOINT:
-      return SQLITE_DENY;
-    default: break;
+// A client's statement in SQLite's tokens, as far as the guard needs them.
+struct SqlToken {
+  enum Kind { Word, Quoted, Number, Punct } kind;
+  std::string text;  // words and quoted names in capitals; a punctuation's character
+  bool Is(const char* word) const { return kind == Word && text == word; }
+  bool IsPunct(char c) const { return kind == Punct && text.size() == 1 && text[0] == c; }
+  bool IsName() const { return kind == Word || kind == Quoted; }
+};
+
+// With SQLite's own rules for blanks, comments, literals and quoted names;
+// SQLite reads no further than a NUL.
+std::vector<SqlToken> SqlTokens(std::string_view sql) {
+  std::vector<SqlToken> toks;
+  auto space = [](unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0d); };
+  auto idChar = [](unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+           c >= 0x80;
+  };
+  const size_t n = std::min(sql.size(), sql.find('\0'));
+  size_t i = 0;
+  while (i < n) {
+    const unsigned char c = static_cast<unsigned char>(sql[i]);
+    if (space(c)) {
+      ++i;
+    } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+      while (i < n && sql[i] != '\n') ++i;
+    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      const size_t end = sql.find("*/", i + 2);
+      i = end == std::string_view::npos || end >= n ? n : end + 2;
+    } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
+      // A literal stands for a name where SQLite expects one (WITH 'X' AS ...).
+      const char close = c == '[' ? ']' : static_cast<char>(c);
+      std::string text;
+      size_t j = i + 1;
+      for (; j < n; ++j) {
+        if (sql[j] == close) {
+          if (c != '[' && j + 1 < n && sql[j + 1] == close) {
+            text += close;
+            ++j;
+            continue;
+          }
+          break;
+        }
+        text += sql[j];
+      }
+      toks.push_back({SqlToken::Quoted, AsciiUpper(text)});
+      i = j < n ? j + 1 : n;
+    } else if (idChar(c)) {
+      size_t j = i;
+      while (j < n && idChar(static_cast<unsigned char>(sql[j]))) ++j;
+      toks.push_back({c >= '0' && c <= '9' ? SqlToken::Number : SqlToken::Word, AsciiUpper(sql.substr(i, j - i))});
+      i = j;
+    } else {
+      toks.push_back({SqlToken::Punct, std::string(1, static_cast<char>(c))});
+      ++i;
+    }
   }
-  if (action != SQLITE_READ || view != nullptr || !table || !dbName || std::strcmp(dbName, "main") != 0)
-    return SQLITE_OK;
-  auto* sv = static_cast<Guard*>(user);
-  std::string t = rtl::UpperCase(table);
-  for (const auto& g : sv->tables)
-    if (g == t) return SQLITE_DENY;
-  return SQLITE_OK;
+  return toks;
 }
+
+// SQLite tells the authorizer, with each read, the innermost view or named
+// sub-query (WITH) it comes from, by the name the statement uses for it. A
+// guarded table may be read only on behalf of one of the guard's views; a
+// client's statement that names a sub-query of its own after one of them
+// would pass for it. Such a name is any name of `views` followed by "(" or
+// by AS [NOT] [MATERIALIZED] "(" (more than the sub-queries: a name there is
+// refused whatever it is). The answer is the name, or empty.
+std::string NameTakenFromView(const std::vector<SqlToken>& toks, const NameSet& views) {
+  for (size_t k = 0; k < toks.size(); ++k) {
+    if (!toks[k].IsName() || !views.count(toks[k].text)) continue;
+    size_t j = k + 1;
+    if (j < toks.size() && toks[j].Is("AS")) {
+      ++j;
+      if (j < toks.size() && toks[j].Is("NOT")) ++j;
+      if (j < toks.size() && toks[j].Is("MATERIALIZED")) ++j;
+    }
+    if (j < toks.size() && toks[j].IsPunct('(')) return toks[k].text;
+  }
+  return {};
+}
+
+// The names of the sub-queries of the statement's WITH clauses.
+NameSet SubQueryNames(const std::vector<SqlToken>& toks) {
+  NameSet names;
+  auto skipParens = [&](size_t j) {  // toks[j] is "("; the index after its ")"
+    int depth = 0;
+    for (; j < toks.size(); ++j) {
+      if (toks[j].IsPunct('(')) ++depth;
+      if (toks[j].IsPunct(')') && --depth == 0) return j + 1;
+    }
+    return j;
+  };
+  for (size_t k = 0; k < toks.size(); ++k) {
+    if (!toks[k].Is("WITH")) continue;
+    size_t j = k + 1;
+    if (j < toks.size() && toks[j].Is("RECURSIVE")) ++j;
+    while (j < toks.size() && toks[j].IsName()) {
+      const std::string name = toks[j++].text;
+      if (j < toks.size() && toks[j].IsPunct('(')) j = skipParens(j);
+      if (j >= toks.size() || !toks[j].Is("AS")) break;
+      ++j;
+      if (j < toks.size() && toks[j].Is("NOT")) ++j;
+      if (j < toks.size() && toks[j].Is("MATERIALIZED")) ++j;
+      if (j >= toks.size() || !toks[j].IsPunct('(')) break;
+      names.insert(name);
+      j = skipParens(j);
+      if (j >= toks.size() || !toks[j].IsPunct(',')) break;
+      ++j;
+    }
+  }
+  return names;
+}
+
+// The program's own statements are not limited. A client's statement reads
+// a guarded table of the main database only on behalf of one of the
+// guard's views, and otherwise only what the guard names as readable: not
+// the schema tables, table-valued functions nor another database. It calls
+// functions (but not those that reach into the library itself), and does
+// nothing else: no attaching, no settings, no transactions, no changes.
+int Authorizer(void* user, int action, const char* a3, const char* a4, const char* dbName, const char* view) {
+  auto* g = static_cast<Guard*>(user);
+  if (!g->client) return SQLITE_OK;
+  switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_RECURSIVE:
+      return SQLITE_OK;
+    case SQLITE_FUNCTION: {
+      const std::string f = AsciiUpper(a4 ? a4 : "");
+      return f == "FTS3_TOKENIZER" || f == "LOAD_EXTENSION" ? SQLITE_DENY : SQLITE_OK;
+    }
+    case SQLITE_READ: {
+      if (!a3) return SQLITE_DENY;
+      const std::string table = AsciiUpper(a3);
+      // A table or sub-query used without any of its columns (count(*))
+      // comes with no database when the statement names none: a sub-query
+      // of the statement's own (its reads are judged one by one), or else a
+      // table of main, as the connection's temporary objects of guarded
+      // names are views.
+      if (!dbName && a4 && !*a4 && g->subQueries && g->subQueries->count(table)) return SQLITE_OK;
+      const bool main = !dbName || std::strcmp(dbName, "main") == 0;
+      if (!main && std::strcmp(dbName, "temp") != 0) return SQLITE_DENY;
+      if (main && g->guarded.count(table)) return view && g->views.count(AsciiUpper(view)) ? SQLITE_OK : SQLITE_DENY;
+      return g->views.count(table) || g->readable.count(table) ? SQLITE_OK : SQLITE_DENY;
+    }
+    default:
+      return SQLITE_DENY;
+  }
+}
+
+// Marks the statement being prepared or run as a client's for as long as it lasts.
+class ClientScope {
+ public:
+  ClientScope(Guard& g, const NameSet* clientSubQueries)
+      : g_(g), was_(g.client), wasSubQueries_(g.subQueries) {
+    g_.client = clientSubQueries && g.active;
+    g_.subQueries = clientSubQueries;
+  }
+  ~ClientScope() {
+    g_.client = was_;
+    g_.subQueries = wasSubQueries_;
+  }
+  ClientScope(const ClientScope&) = delete;
+  ClientScope& operator=(const ClientScope&) = delete;
+
+ private:
+  Guard& g_;
+  bool was_;
+  const NameSet* wasSubQueries_;
+};
 
 class SQLiteStatement : public IDriverStatement {
  public:
-  SQLiteStatement(sqlite3* db, sqlite3_stmt* st) : db_(db), st_(st) {}
+  /// `clientSubQueries`: null for the program's own statement, else the
+  /// sub-queries a client's statement names.
+  SQLiteStatement(sqlite3* db, sqlite3_stmt* st, Guard& guard, std::unique_ptr<NameSet> clientSubQueries)
+      : db_(db), st_(st), guard_(guard), client_(std::move(clientSubQueries)) {}
   ~SQLiteStatement() override { sqlite3_finalize(st_); }
   void Run(const std::vector<TDbValue>& values, TDbResult& out) override;
   bool ReadOnly() const { return sqlite3_stmt_readonly(st_) != 0; }
@@ -175,9 +351,14 @@ class SQLiteStatement : public IDriverStatement {
   [[noreturn]] void Fail() const { throw EDbError(sqlite3_errmsg(db_)); }
   sqlite3* db_;
   sqlite3_stmt* st_;
+  Guard& guard_;
+  std::unique_ptr<NameSet> client_;
 };
 
 void SQLiteStatement::Run(const std::vector<TDbValue>& values, TDbResult& out) {
+  // SQLite prepares a statement again when the schema changed since; the
+  // authorizer then judges it as whose it is.
+  ClientScope scope(guard_, client_.get());
   sqlite3_reset(st_);
   sqlite3_clear_bindings(st_);
   // A statement kept for the next request is reset on every way out: one
@@ -267,7 +448,20 @@ class SQLiteConnection : public IDriverConnection {
 
   std::string Placeholder(int number) const override { return "?" + std::to_string(number); }
 
-  std::unique_ptr<IDriverStatement> Prepare(const std::string& sql) override {
+  std::unique_ptr<IDriverStatement> Prepare(const std::string& sql) override { return PrepareAs(sql, nullptr); }
+
+  std::unique_ptr<IDriverStatement> PrepareClient(const std::string& sql) override {
+    if (!guard_.active) return Prepare(sql);
+    const std::vector<SqlToken> toks = SqlTokens(sql);
+    const std::string name = NameTakenFromView(toks, guard_.views);
+    if (!name.empty())
+      throw EDbError("The statement names a sub-query " + name + ", as the view through which it reads " + name +
+                     " is named");
+    return PrepareAs(sql, std::make_unique<NameSet>(SubQueryNames(toks)));
+  }
+
+  std::unique_ptr<IDriverStatement> PrepareAs(const std::string& sql, std::unique_ptr<NameSet> clientSubQueries) {
+    ClientScope scope(guard_, clientSubQueries.get());
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, &tail);
@@ -285,7 +479,7 @@ class SQLiteConnection : public IDriverConnection {
         throw EDbError("The SQL text holds more than one statement");
       }
     }
-    return std::make_unique<SQLiteStatement>(db_, st);
+    return std::make_unique<SQLiteStatement>(db_, st, guard_, std::move(clientSubQueries));
   }
 
   void ExecuteDirect(const std::string& sql) override {
@@ -316,9 +510,18 @@ class SQLiteConnection : public IDriverConnection {
 
   int64_t LastInsertId() override { return sqlite3_last_insert_rowid(db_); }
 
-  bool GuardTables(const std::vector<std::string>& tables) override {
-    for (const auto& t : tables) guard_.tables.push_back(rtl::UpperCase(t));
+  bool SetReadGuard(const TReadGuard& guard) override {
+    guard_.guarded = UpperNames(guard.Guarded);
+    guard_.views = UpperNames(guard.Views);
+    guard_.readable = UpperNames(guard.Readable);
+    // Nor through the library's own doors: no writable schema, no tokenizer
+    // taken from a pointer a statement hands over.
+    int was = 0;
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, &was);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, &was);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, &was);
     sqlite3_set_authorizer(db_, Authorizer, &guard_);
+    guard_.active = true;
     return true;
   }
 

@@ -1,14 +1,15 @@
 // The suite's application server as a program: serves the suite database
 // over the network transport until it is told to stop (SIGINT, SIGTERM).
 //
-//   zen_appserver [--driver SQLite|PG] [--param NAME=VALUE]... [--listen ADDRESS]
-//                 [--port N] [--key-file PATH] [--schema] [--sample CHAINS]
-//                 [--idle-limit SECONDS] [--max-connections N]
+//   zen_appserver [--driver SQLite|PG] [--param NAME=VALUE]... [--read-param NAME=VALUE]...
+//                 [--listen ADDRESS] [--port N] [--key-file PATH] [--schema] [--sample CHAINS]
+//                 [--grant-read] [--idle-limit SECONDS] [--max-connections N]
 //
 // The database password is read from ZEN_APPSERVER_DB_PASSWORD, never from
-// the command line, where other users could see it. --schema creates the
-// suite's tables in a new database first; --sample fills them with the
-// sample data as well.
+// the command line, where other users could see it; the reading role's from
+// ZEN_APPSERVER_READ_PASSWORD. --schema creates the suite's tables in a new
+// database first; --sample fills them with the sample data as well;
+// --grant-read makes the reading role's views (PostgreSQL).
 #include <pthread.h>
 #include <signal.h>
 
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "platform/rtl/SysUtils.h"
+#include "suite/database/ReadAccess.h"
 #include "suite/database/SampleData.h"
 #include "suite/database/SuiteSchema.h"
 #include "suite/server/NetTransport.h"
@@ -27,25 +29,31 @@ namespace {
 // Asked for, the usage goes to standard output and is no failure.
 int Usage(bool asked = false) {
   std::fprintf(asked ? stdout : stderr,
-               "usage: zen_appserver [--driver SQLite|PG] [--param NAME=VALUE]... [--listen ADDRESS]\n"
-               "                     [--port N] [--key-file PATH] [--schema] [--sample CHAINS]\n"
-               "                     [--idle-limit SECONDS] [--max-connections N]\n"
+               "usage: zen_appserver [--driver SQLite|PG] [--param NAME=VALUE]... [--read-param NAME=VALUE]...\n"
+               "                     [--listen ADDRESS] [--port N] [--key-file PATH] [--schema] [--sample CHAINS]\n"
+               "                     [--grant-read] [--idle-limit SECONDS] [--max-connections N]\n"
                "Serves the suite database to the menus over the network until SIGINT or SIGTERM.\n"
                "  --driver SQLite|PG   the database's kind (SQLite unless given)\n"
                "  --param NAME=VALUE   a connection parameter, one each time:\n"
                "                         SQLite: DATABASE=FILE\n"
                "                         PG: SERVER=HOST PORT=N DATABASE=NAME USER_NAME=ROLE [SCHEMA=NAME]\n"
                "                       the password is read from ZEN_APPSERVER_DB_PASSWORD, never from here\n"
+               "  --read-param NAME=VALUE  PG: the role the sessions' statements run as, one each time:\n"
+               "                         USER_NAME=ROLE [SCHEMA=NAME (%s)]; its password is read\n"
+               "                         from ZEN_APPSERVER_READ_PASSWORD\n"
                "  --listen ADDRESS     the address the menus reach it on (%s: this computer only)\n"
                "  --port N             its port (%u; 0: any free one, said when listening)\n"
                "  --key-file PATH      the installation's key, made there when missing\n"
                "                       ($ZEN_APPSERVER_KEYFILE, else ~/.config/zenvar/appserver.key)\n"
                "  --schema             create the suite's tables in the new, empty database first\n"
                "  --sample CHAINS      create them and fill them with sample data (CHAINS chains a company)\n"
+               "  --grant-read         PG: make (again) the reading role's schema of views and its grants\n"
+               "                       with the login of --param, then serve\n"
                "  --idle-limit SECONDS end a session whose menu has sent nothing for that long (%d)\n"
                "  --max-connections N  serve at most N menus at once; one more is closed at once (%d)\n"
                "  -h, --help           this text\n",
-               suite::TNetServerConfig{}.ListenAddress.c_str(), unsigned{suite::kDefaultAppServerPort},
+               suite::kReadSchema, suite::TNetServerConfig{}.ListenAddress.c_str(),
+               unsigned{suite::kDefaultAppServerPort},
                suite::TNetServerConfig{}.IdleLimitMs / 1000, suite::TNetServerConfig{}.MaxConnections);
   return 2 * !asked;
 }
@@ -56,23 +64,27 @@ int main(int argc, char** argv) {
   suite::TServerConfig cfg;
   suite::TNetServerConfig net;
   std::string keyFile = suite::DefaultKeyFile();
-  bool schema = false;
+  bool schema = false, grantRead = false;
   int sample = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
     if (a == "--driver") cfg.DriverId = next();
-    else if (a == "--param") {
+    else if (a == "--param" || a == "--read-param") {
+      const bool read = a == "--read-param";
       std::string p = next();
       auto eq = p.find('=');
       if (eq == std::string::npos) return Usage();
       if (rtl::SameText(p.substr(0, eq), "PASSWORD")) {
-        std::fprintf(stderr, "zen_appserver: the database password is read from ZEN_APPSERVER_DB_PASSWORD, "
-                             "not from the command line, where other users could see it\n");
+        std::fprintf(stderr, "zen_appserver: the %s password is read from %s, not from the command line, where "
+                             "other users could see it\n",
+                     read ? "reading role's" : "database", read ? "ZEN_APPSERVER_READ_PASSWORD"
+                                                                : "ZEN_APPSERVER_DB_PASSWORD");
         return 2;
       }
-      cfg.Params.Set(p.substr(0, eq), p.substr(eq + 1));
-    } else if (a == "--listen") net.ListenAddress = next();
+      (read ? cfg.ReadParams : cfg.Params).Set(p.substr(0, eq), p.substr(eq + 1));
+    } else if (a == "--grant-read") grantRead = true;
+    else if (a == "--listen") net.ListenAddress = next();
     else if (a == "--port") net.Port = static_cast<uint16_t>(std::atoi(next().c_str()));
     else if (a == "--key-file") keyFile = next();
     else if (a == "--schema") schema = true;
@@ -89,6 +101,7 @@ int main(int argc, char** argv) {
     else return Usage();
   }
   if (const char* pw = std::getenv("ZEN_APPSERVER_DB_PASSWORD")) cfg.Params.Set("PASSWORD", pw);
+  if (const char* pw = std::getenv("ZEN_APPSERVER_READ_PASSWORD")) cfg.ReadParams.Set("PASSWORD", pw);
   try {
     if (schema || sample > 0) {
       db::TDbConnection c(cfg.DriverId, cfg.Params);
@@ -98,6 +111,11 @@ int main(int argc, char** argv) {
         o.ChainsPerCompany = sample;
         suite::GenerateSampleData(c, o);
       }
+    }
+    if (grantRead) {
+      db::TDbConnection c(cfg.DriverId, cfg.Params);
+      suite::GrantReadAccess(c, cfg.ReadParams.Get("USER_NAME"),
+                             cfg.ReadParams.Get("SCHEMA", suite::kReadSchema));
     }
     // The stop signals wait for the main thread alone: every thread made
     // after this inherits the blocked set.

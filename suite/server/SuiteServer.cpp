@@ -9,6 +9,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "suite/database/PasswordHash.h"
+#include "suite/database/ReadAccess.h"
 #include "suite/database/SuiteSchema.h"
 #include "suite/server/Providers.h"
 
@@ -22,10 +23,6 @@ using db::TDbValue;
 using rtl::Variant;
 
 namespace {
-
-// Tables no provider reads at all: the users' secrets, the sessions and the
-// users' own notes (read only through LeerNotas).
-const char* const kHiddenTables[] = {"GN_USUAR", "GN_SESIO", "GN_NOTAS"};
 
 // The only statements EjecutarSQL runs: the library's clean-up of a
 // session's log and process register. Compared with blanks collapsed and
@@ -74,60 +71,75 @@ std::string BaseName(const std::string& path) {
   return p == std::string::npos ? path : path.substr(p + 1);
 }
 
-// A read connection: company-bound tables are seen through views that keep
-// the rows of the session's company, and the tables behind them cannot be
-// named directly (where the driver can enforce it).
+// A read connection. Its providers' statements see each table through a
+// view that keeps the rows of the session's company; the connection's guard
+// (SQLite) or role (PostgreSQL) lets them read nothing else.
 struct ReadConn {
   std::unique_ptr<TDbConnection> Conn;
   int16_t Company = -1;
   std::string User;
   bool Fresh = true;
+  int64_t Pid = 0;  ///< PostgreSQL: the server process of the connection, its key in ZEN_CONEXION
 };
 
-std::unique_ptr<ReadConn> OpenReadConn(const TServerConfig& cfg) {
+// The reading role's parameters: the database's, with the role's login and
+// its schema (the role's password only: the server's own is not its).
+db::TDbParams ReadingParams(const TServerConfig& cfg) {
+  db::TDbParams p = cfg.Params;
+  p.Remove("PASSWORD");
+  p.Remove("SCHEMA");
+  for (const auto& [name, value] : cfg.ReadParams.Items()) p.Set(name, value);
+  if (p.Get("SCHEMA").empty()) p.Set("SCHEMA", kReadSchema);
+  return p;
+}
+
+std::unique_ptr<ReadConn> OpenSQLiteReadConn(const TServerConfig& cfg) {
   auto rc = std::make_unique<ReadConn>();
-  rc->Conn = std::make_unique<TDbConnection>(cfg.DriverId, cfg.ReadParams.Items().empty() ? cfg.Params
-                                                                                         : cfg.ReadParams);
+  rc->Conn = std::make_unique<TDbConnection>(cfg.DriverId, cfg.Params);
   TDbConnection& c = *rc->Conn;
-  const bool pg = SchemaDialect(cfg.DriverId) == "PG";
-  std::string base = "main.";
-  if (pg) {
-    TDbResult r = c.Execute("SELECT current_schema()");
-    base = "\"" + r.Rows.at(0).at(0).AsText() + "\".";
-  }
-  const std::string sesion = pg ? "pg_temp.ZEN_SESION" : "temp.ZEN_SESION";
   c.ExecuteDirect("CREATE TEMP TABLE ZEN_SESION (COD_EMPR INTEGER, COD_USUA VARCHAR(8))");
   c.ExecuteDirect("INSERT INTO ZEN_SESION (COD_EMPR, COD_USUA) VALUES (-1, '')");
-  const std::string company = "(SELECT COD_EMPR FROM " + sesion + ")";
-  const std::string user = "(SELECT COD_USUA FROM " + sesion + ")";
-  std::vector<std::string> guarded;
-  for (const TTableDef& t : SuiteTables()) {
-    std::string where;
-    if (t.CompanyBound) {
-      where = "COD_EMPR = " + company;
-    } else if (rtl::SameText(t.Name, "GN_UEMPR")) {
-      where = "RTRIM(COD_USUA) = " + user;
-    } else if (rtl::SameText(t.Name, "GN_EMPRE")) {
-      where = "COD_EMPR IN (SELECT COD_EMPR FROM " + base + "GN_UEMPR WHERE RTRIM(COD_USUA) = " + user + ")";
-    } else {
-      bool hidden = false;
-      for (const char* h : kHiddenTables) hidden = hidden || rtl::SameText(h, t.Name);
-      if (hidden) {
-        // Shadowed by an empty view where the driver cannot refuse the table;
-        // a role that may not read it needs no shadow.
-        try {
-          c.ExecuteDirect("CREATE TEMP VIEW " + t.Name + " AS SELECT * FROM " + base + t.Name + " WHERE 1 = 0");
-        } catch (const db::EDbError&) {
-          if (!pg) throw;
-        }
-        guarded.push_back(t.Name);
-      }
-      continue;
-    }
-    c.ExecuteDirect("CREATE TEMP VIEW " + t.Name + " AS SELECT * FROM " + base + t.Name + " WHERE " + where);
-    guarded.push_back(t.Name);
+  db::TReadGuard guard;
+  for (const TReadView& v : ReadViews("main.", "(SELECT COD_EMPR FROM temp.ZEN_SESION)",
+                                      "(SELECT COD_USUA FROM temp.ZEN_SESION)")) {
+    // A temporary view goes before the table of its name: a statement's
+    // unqualified names find the views.
+    c.ExecuteDirect("CREATE TEMP VIEW " + v.Table + " AS SELECT * FROM main." + v.Table +
+                    (v.Where.empty() ? "" : " WHERE " + v.Where));
+    guard.Views.push_back(v.Table);
   }
-  c.Driver().GuardTables(guarded);
+  for (const TTableDef& t : SuiteTables()) guard.Guarded.push_back(t.Name);
+  guard.Readable.push_back("ZEN_SESION");
+  if (!c.Driver().SetReadGuard(guard)) throw db::EDbError("The SQLite driver cannot guard what a session reads");
+  return rc;
+}
+
+// The reading role must not reach more than its views, nor become a role
+// that can: a statement could switch to any role it is a member of.
+void CheckReadingRole(TDbConnection& c, const std::string& baseSchema) {
+  TDbResult r = c.Execute(
+      "SELECT r.rolsuper, r.rolbypassrls, EXISTS (SELECT 1 FROM pg_auth_members m WHERE m.member = r.oid), "
+      "session_user::text FROM pg_roles r WHERE r.rolname = session_user");
+  const std::string role = r.Rows.empty() ? std::string("?") : r.Rows[0][3].AsText();
+  if (r.Rows.empty() || r.Rows[0][0].AsBool() || r.Rows[0][1].AsBool() || r.Rows[0][2].AsBool())
+    throw db::EDbError("The reading role " + role +
+                       " may read more than a session may: it must be no superuser, not bypass row security "
+                       "and be a member of no other role");
+  TDbResult t = c.Execute(
+      "SELECT c.relname::text FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+      "WHERE n.nspname = :S AND c.relkind IN ('r', 'p', 'v', 'm', 'f') "
+      "AND has_any_column_privilege(c.oid, 'SELECT') LIMIT 1",
+      {{"S", TDbValue(baseSchema)}});
+  if (!t.Rows.empty())
+    throw db::EDbError("The reading role " + role + " may read the table " + t.Rows[0][0].AsText() + " of " +
+                       baseSchema + " itself, not only through its views");
+}
+
+std::unique_ptr<ReadConn> OpenPgReadConn(const TServerConfig& cfg, const std::string& baseSchema) {
+  auto rc = std::make_unique<ReadConn>();
+  rc->Conn = std::make_unique<TDbConnection>(cfg.DriverId, ReadingParams(cfg));
+  CheckReadingRole(*rc->Conn, baseSchema);
+  rc->Pid = rc->Conn->Execute("SELECT pg_backend_pid()").Rows.at(0).at(0).AsInt();
   return rc;
 }
 
@@ -141,11 +153,28 @@ struct TServerPools {
 
   std::mutex writeLock;
   std::unique_ptr<TDbConnection> writer;
+
+  // PostgreSQL: the suite's schema (the writer's), learnt at the first read
+  // connection, and the reading schema's ZEN_CONEXION.
+  std::string baseSchema;
+  std::string connectionTable;
 };
 
 TSuiteServer::TSuiteServer(TServerConfig config) : config_(std::move(config)), pools_(std::make_unique<TServerPools>()) {
   if (config_.PoolSize < 1) config_.PoolSize = 1;
-  SchemaDialect(config_.DriverId);  // refuses a database the suite has no schema for
+  // Refuses a database the suite has no schema for.
+  if (SchemaDialect(config_.DriverId) == "PG") {
+    const std::string reader = config_.ReadParams.Get("USER_NAME");
+    if (reader.empty())
+      throw db::EDbError(
+          "On PostgreSQL the application server reads as a role of its own: give its USER_NAME and PASSWORD "
+          "in the reading parameters (the role that GrantReadAccess made the reading schema for)");
+    if (reader == config_.Params.Get("USER_NAME"))
+      throw db::EDbError("The reading role cannot be the login the application server writes with: " + reader);
+    std::string schema = ReadingParams(config_).Get("SCHEMA");
+    pools_->connectionTable = "\"" + rtl::StringReplace(schema, "\"", "\"\"", rtl::rfReplaceAll) + "\"." +
+                              kConnectionTable;
+  }
 }
 
 TSuiteServer::~TSuiteServer() = default;
@@ -197,6 +226,7 @@ class WriteLease {
 
 ReadLease::ReadLease(TServerPools& p, const TServerConfig& cfg, int16_t company, const std::string& user)
     : p_(p) {
+  const bool pg = !p.connectionTable.empty();
   {
     std::unique_lock<std::mutex> g(p.lock);
     p.freed.wait(g, [&] { return !p.idle.empty() || p.open < cfg.PoolSize; });
@@ -208,10 +238,39 @@ ReadLease::ReadLease(TServerPools& p, const TServerConfig& cfg, int16_t company,
     }
   }
   try {
-    if (!rc_) rc_ = OpenReadConn(cfg);
+    if (!rc_ && pg) {
+      std::string base;
+      {
+        WriteLease w(p, cfg);
+        if (p.baseSchema.empty()) p.baseSchema = (*w).Execute("SELECT current_schema()").Rows.at(0).at(0).AsText();
+        base = p.baseSchema;
+      }
+      rc_ = OpenPgReadConn(cfg, base);
+    } else if (!rc_) {
+      rc_ = OpenSQLiteReadConn(cfg);
+    }
     if (rc_->Fresh || rc_->Company != company || rc_->User != user) {
-      rc_->Conn->Execute("UPDATE ZEN_SESION SET COD_EMPR = :E, COD_USUA = :U",
-                         {{"E", TDbValue(int64_t{company})}, {"U", TDbValue(user)}});
+      if (pg) {
+        // The reading role cannot change this row; the server's login can.
+        WriteLease w(p, cfg);
+        TDbConnection& c = *w;
+        c.StartTransaction();
+        try {
+          if (rc_->Fresh)  // rows of connections that are gone
+            c.Execute("DELETE FROM " + p.connectionTable + " WHERE PID NOT IN (SELECT pid FROM pg_stat_activity)");
+          c.Execute("INSERT INTO " + p.connectionTable +
+                        " (PID, COD_EMPR, COD_USUA) VALUES (:P, :E, :U) ON CONFLICT (PID) DO UPDATE "
+                        "SET COD_EMPR = EXCLUDED.COD_EMPR, COD_USUA = EXCLUDED.COD_USUA",
+                    {{"P", TDbValue(rc_->Pid)}, {"E", TDbValue(int64_t{company})}, {"U", TDbValue(user)}});
+          c.Commit();
+        } catch (...) {
+          c.Rollback();
+          throw;
+        }
+      } else {
+        rc_->Conn->Execute("UPDATE ZEN_SESION SET COD_EMPR = :E, COD_USUA = :U",
+                           {{"E", TDbValue(int64_t{company})}, {"U", TDbValue(user)}});
+      }
       rc_->Company = company;
       rc_->User = user;
       rc_->Fresh = false;
@@ -595,7 +654,7 @@ data::TDataPacket TServerSession::GetRecords(const data::TProviderRequest& reque
     ReadLease rl(*server_->pools_, server_->Config(), s.Company, s.User);
     // Reports send the same few texts over and over: each read connection
     // keeps its statements, so a request binds and runs without parsing.
-    db::TDbStatement& st = (*rl).Kept(sql);
+    db::TDbStatement& st = (*rl).Kept(sql, db::TSqlOrigin::Client);
     for (size_t i = 0; i < st.ParamNames().size(); ++i) {
       const auto* p = param(st.ParamNames()[i]);
       if (p) st.Bind(i, ToDbValue(*p));

@@ -24,11 +24,13 @@ inline constexpr const char* kBridgeName = "ZNmTobrelBD.ZNmTobrel";
 
 struct TServerConfig {
   std::string DriverId = "SQLite";
-  db::TDbParams Params;        ///< the suite database's connection parameters
-  /// The providers' connections; empty: Params. On PostgreSQL the views
-  /// that keep a session to its company cover the names a statement leaves
-  /// unqualified; give here a role that may not read GN_USUAR, GN_SESIO and
-  /// GN_NOTAS, so that no statement reaches them by any name.
+  db::TDbParams Params;        ///< the suite database's connection parameters: the server's own login
+  /// PostgreSQL: the role the providers' statements run as (USER_NAME,
+  /// PASSWORD) and its schema (SCHEMA, default kReadSchema), made with
+  /// GrantReadAccess; the other parameters default to Params. Required
+  /// there: the server does not start without it, and refuses a role that
+  /// could read more than the views. SQLite reads with Params and keeps a
+  /// session to its rows by the connection's read guard.
   db::TDbParams ReadParams;
   std::string EngineName;      ///< login result 0; empty: from the driver ("SQLite", "PG")
   std::string DatabaseName;    ///< login result 1; empty: the DATABASE parameter

@@ -296,21 +296,30 @@ INSTANTIATE_TEST_SUITE_P(Drivers, DriverTest, ::testing::Values("SQLite", "Postg
 
 namespace {
 
-TEST_P(DriverTest, GuardedTablesAreReadOnlyThroughViews) {
+TEST_P(DriverTest, AClientsStatementReadsGuardedTablesOnlyThroughTheirViews) {
   conn->Execute("CREATE TABLE T_G (COD_EMPR SMALLINT, N INTEGER)");
   conn->Execute("INSERT INTO T_G VALUES (1, 10)");
   conn->Execute("INSERT INTO T_G VALUES (2, 20)");
+  conn->Execute("CREATE TABLE T_FREE (N INTEGER)");
   conn->ExecuteDirect("CREATE VIEW V_G AS SELECT * FROM T_G WHERE COD_EMPR = 2");
-  const std::vector<std::string> guarded(1, "t_g");
-  if (!conn->Driver().GuardTables(guarded)) GTEST_SKIP() << ctx->Name << " cannot guard tables";
-  EXPECT_THROW(conn->Execute("SELECT N FROM T_G"), EDbError);
-  EXPECT_THROW(conn->Execute("SELECT N FROM main.T_G"), EDbError);
-  TDbResult r = conn->Execute("SELECT N FROM V_G");
-  ASSERT_EQ(r.Rows.size(), 1u);
-  EXPECT_EQ(r.Rows[0][0].AsInt(), 20);
-  // Nor through another name for the same file, or by changing the connection.
-  for (const char* sql : {"ATTACH DATABASE ':memory:' AS other", "PRAGMA query_only = 0", "BEGIN"})
-    EXPECT_THROW(conn->Execute(sql), EDbError) << sql;
+  db::TReadGuard guard;
+  guard.Guarded = {"t_g"};
+  guard.Views = {"v_g"};
+  guard.Readable = {"T_FREE"};
+  if (!conn->Driver().SetReadGuard(guard)) GTEST_SKIP() << ctx->Name << " leaves it to the connection's role";
+  auto client = [&](const std::string& sql) { return conn->Prepare(sql, TSqlOrigin::Client)->RunReadOnly(); };
+  EXPECT_EQ(client("SELECT N FROM V_G").Rows, (std::vector<TDbRow>{{int64_t{20}}}));
+  EXPECT_EQ(client("SELECT COUNT(*) FROM T_FREE").Rows.size(), 1u);
+  for (const char* sql : {"SELECT N FROM T_G", "SELECT N FROM main.T_G", "SELECT (SELECT SUM(N) FROM T_G)",
+                          // a sub-query passing for the view
+                          "WITH V_G AS (SELECT * FROM T_G) SELECT N FROM V_G",
+                          "WITH \"v_g\" (E, N) AS (SELECT * FROM T_G) SELECT N FROM V_G",
+                          "WITH x AS (SELECT * FROM T_G) SELECT N FROM x", "SELECT name FROM sqlite_master",
+                          "SELECT * FROM pragma_table_info('T_G')", "ATTACH DATABASE ':memory:' AS other",
+                          "PRAGMA query_only = 0", "BEGIN"})
+    EXPECT_THROW(client(sql), EDbError) << sql;
+  // The program's own statements are not a client's.
+  EXPECT_EQ(conn->Execute("SELECT SUM(N) FROM T_G").Rows.at(0)[0].AsInt(), 30);
 }
 
 }  // namespace

@@ -111,10 +111,7 @@ void UseDatabase(pkg::YDatabase& conn, const suitetest::SampleDb& s, const std::
 }
 
 std::shared_ptr<suite::TSuiteServer> StartServer(const suitetest::SampleDb& s) {
-  suite::TServerConfig cfg;
-  cfg.DriverId = s.DriverId;
-  cfg.Params = s.Params;
-  auto server = suite::TSuiteServer::Create(cfg);
+  auto server = suite::TSuiteServer::Create(s.ServerConfig());
   suite::RegisterSuiteClasses(server);
   return server;
 }

@@ -39,10 +39,7 @@ class ChainQueriesServer : public ::testing::TestWithParam<std::string> {
     const suitetest::SampleDb& s = suitetest::SharedSampleDb(GetParam());
     if (!s.Available()) GTEST_SKIP() << s.Why;
     direct = s.Connect();
-    suite::TServerConfig cfg;
-    cfg.DriverId = s.DriverId;
-    cfg.Params = s.Params;
-    server = suite::TSuiteServer::Create(cfg);
+    server = suite::TSuiteServer::Create(s.ServerConfig());
     suite::RegisterSuiteClasses(server);
 
     // Made in the host's order: the data module first, then the form.

@@ -14,6 +14,7 @@
 #include "package/YDCOMConnection.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
+#include "suite/database/ReadAccess.h"
 #include "suite/server/LocalBridge.h"
 #include "tests/suite/ReportTexts.h"
 #include "tests/suite/SuiteDbFixture.h"
@@ -45,10 +46,7 @@ class AppServerTest : public ::testing::TestWithParam<const char*> {
   }
 
   void StartServer(const suitetest::SampleDb& db) {
-    suite::TServerConfig cfg;
-    cfg.DriverId = db.DriverId;
-    cfg.Params = db.Params;
-    server_ = suite::TSuiteServer::Create(cfg);
+    server_ = suite::TSuiteServer::Create(db.ServerConfig());
     suite::RegisterSuiteClasses(server_);
     conn_ = NewConnection();
   }
@@ -304,19 +302,107 @@ TEST_P(AppServerTest, RowsAreThoseOfTheSessionsCompany) {
   empre->Params().CreateParam(data::ftSmallint, "PSM_COD_EMPR", data::ptInput).SetAsSmallInt(3);
   empre->Open();
   EXPECT_EQ(empre->RecordCount(), 0);
-  // The tables behind the views cannot be named directly where the database can refuse it.
-  if (std::string(GetParam()) == "SQLite") {
-    EXPECT_THROW(Query("DtsPTemporal", "SELECT COUNT(*) FROM main.NM_CENCA")->Open(), EDBClient);
-    EXPECT_THROW(Query("DtsPTemporal", "ATTACH DATABASE '" + db_->Params.Get("DATABASE") + "' AS copia")->Open(),
-                 EDBClient);
+}
+
+// Whatever its shape, a provider's statement reads the session company's
+// rows (and its user's companies) and nothing of the users, the sessions,
+// the notes or the schema.
+TEST_P(AppServerTest, AStatementOfAnyShapeReadsOnlyTheSessionsRows) {
+  ASSERT_EQ(Login(sample::kUserQuery, "C"), 2);
+  AssignCompany(1);
+  const bool pg = std::string(GetParam()) == "PG";
+  // The tables themselves, by their qualified names.
+  const std::string b = pg ? db_->Params.Get("SCHEMA") + "." : "main.";
+  auto direct = db_->Connect();
+  const int64_t own = direct->Execute("SELECT COUNT(*) FROM NM_CENCA WHERE COD_EMPR = 1").Rows[0][0].AsInt();
+  const int64_t all = direct->Execute("SELECT COUNT(*) FROM NM_CENCA").Rows[0][0].AsInt();
+  ASSERT_LT(own, all);
+  struct Attempt {
+    std::string text;
+    std::optional<int64_t> answer;  // none: refused
+    bool reads = true;  // a read that the database answers to its own login
+  };
+  std::vector<Attempt> attempts = {
+      {"SELECT COUNT(*) FROM NM_CENCA", own},
+      {"SELECT COUNT(*) FROM nm_cenca a, NM_ENCAR b WHERE b.COD_EMPR <> a.COD_EMPR", 0},
+      {"SELECT COUNT(*) FROM GN_EMPRE", 2},
+      {"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 3) SELECT COUNT(*) FROM r, NM_CENCA",
+       3 * own},
+      {"WITH x AS (SELECT * FROM NM_CENCA) SELECT COUNT(*) FROM x", own},
+      // named and recursive sub-queries over the tables
+      {"WITH x AS (SELECT COD_USUA || ' ' || CLA_USUA AS v FROM " + b + "GN_USUAR) SELECT * FROM x", {}},
+      {"WITH x AS (SELECT COD_USUA || ' ' || CLA_USUA AS v FROM GN_USUAR) SELECT * FROM x", {}},
+      {"WITH x AS (SELECT * FROM " + b + "NM_CENCA) SELECT COUNT(COD_EMPR) FROM x", {}},
+      {"WITH NM_CENCA AS (SELECT * FROM " + b + "NM_CENCA) SELECT COUNT(COD_EMPR) FROM NM_CENCA", {}},
+      {"WITH \"nm_cenca\" (a) AS (SELECT COD_EMPR FROM " + b + "NM_CENCA) SELECT COUNT(a) FROM Nm_Cenca", {}},
+      {"WITH RECURSIVE NM_CENCA(n) AS (SELECT COUNT(*) FROM " + b +
+           "NM_CENCA UNION ALL SELECT n FROM NM_CENCA WHERE 1 = 0) SELECT * FROM NM_CENCA",
+       {}},
+      // sub-selects, unions, qualified names
+      {"SELECT COUNT(COD_EMPR) FROM (SELECT * FROM " + b + "NM_CENCA) s", {}},
+      {"SELECT (SELECT COUNT(*) FROM " + b + "NM_CENCA)", {}},
+      {"SELECT COUNT(*) FROM NM_CENCA WHERE EXISTS (SELECT 1 FROM " + b + "GN_USUAR)", {}},
+      {"SELECT COUNT(*) FROM NM_CENCA UNION ALL SELECT COUNT(*) FROM " + b + "NM_CENCA", {}},
+      {"SELECT COUNT(*) FROM " + b + "GN_EMPRE", {}},
+      // the hidden tables by their own names
+      {"SELECT CLA_USUA FROM GN_USUAR", {}},
+      {"SELECT COUNT(*) FROM GN_SESIO", {}},
+      {"SELECT COUNT(*) FROM GN_NOTAS", {}},
+  };
+  if (pg) {
+    const std::string rs = db_->ReadParams.Get("SCHEMA") + "." + suite::kConnectionTable;
+    for (Attempt a : std::vector<Attempt>{
+             {"SELECT query_to_xml('select cla_usua from " + b + "gn_usuar', true, false, '')", {}},
+             {"SELECT COUNT(*) FROM " + rs, {}},
+             {"WITH u AS (UPDATE " + rs + " SET COD_EMPR = 2 RETURNING 1) SELECT COUNT(*) FROM u", {}, false},
+             {"SELECT set_config('role', '" + db_->Params.Get("USER_NAME") + "', false)", {}},
+             // a setting that would outlive the statement does not
+             {"SELECT COUNT(*) FROM (SELECT set_config('search_path', '" + db_->Params.Get("SCHEMA") +
+                  "', false)) s",
+              1},
+             {"SELECT COUNT(*) FROM NM_CENCA", own},
+         })
+      attempts.push_back(a);
+  } else {
+    for (Attempt a : std::vector<Attempt>{
+             {"WITH /* */ 'NM_CENCA' AS MATERIALIZED (SELECT * FROM main.NM_CENCA) SELECT COUNT(COD_EMPR) FROM NM_CENCA", {}},
+             {"SELECT COUNT(*) FROM [main].[NM_CENCA]", {}},
+             {"SELECT COUNT(*) FROM main.NM_CENCA, NM_ENCAR", {}},
+             {"SELECT sql FROM sqlite_master", {}},
+             {"SELECT sql FROM sqlite_schema", {}},
+             {"SELECT sql FROM sqlite_temp_master", {}},
+             {"SELECT * FROM sqlite_sequence", {}},
+             {"SELECT * FROM pragma_table_info('GN_USUAR')", {}},
+             {"SELECT * FROM pragma_table_list", {}},
+             {"SELECT sql FROM sqlite_stmt", {}},
+             {"SELECT COUNT(*) FROM dbstat", {}},
+             {"SELECT COUNT(*) FROM json_each('[1, 2]')", {}},
+             {"SELECT fts3_tokenizer('simple')", {}},
+             {"UPDATE temp.ZEN_SESION SET COD_EMPR = 2", {}, false},
+             {"ATTACH DATABASE '" + db_->Params.Get("DATABASE") + "' AS copia", {}, false},
+             {"PRAGMA query_only = 0", {}, false},
+         })
+      attempts.push_back(a);
   }
-  // The users' secrets are never read through a provider.
-  auto users = Query("DtsPTemporal", "SELECT CLA_USUA FROM GN_USUAR");
-  try {
-    users->Open();
-    EXPECT_EQ(users->RecordCount(), 0);
-  } catch (const EDBClient&) {
+  for (const Attempt& a : attempts) {
+    SCOPED_TRACE(a.text);
+    auto q = Query("DtsPTemporal", a.text);
+    if (!a.answer) {
+      // Refused by the guard, not for a fault of its own.
+      if (a.reads) {
+        EXPECT_NO_THROW(direct->Prepare(a.text)->Run());
+      }
+      EXPECT_THROW(q->Open(), EDBClient);
+      continue;
+    }
+    ASSERT_NO_THROW(q->Open());
+    ASSERT_EQ(q->RecordCount(), 1);
+    EXPECT_EQ(q->Fields()[0]->AsInteger(), *a.answer);
   }
+  // Nothing an attempt did stays with the session.
+  auto after = Query("DtsPTemporal", "SELECT COUNT(*) FROM NM_CENCA");
+  after->Open();
+  EXPECT_EQ(after->Fields()[0]->AsInteger(), own);
 }
 
 // The employee report numbers an employee's history as it arrives, so both
@@ -524,9 +610,7 @@ TEST_P(AppServerWriteTest, NotesAreTheSessionUsersOwnPerForm) {
   notas->CodUsuario = sample::kUserAudit;
   EXPECT_THROW(notas->ExistenNotas(), EOleException);
   EXPECT_THROW(notas->GrabarNotas("x"), EOleException);
-  auto q = Query("DtsPTemporal", "SELECT * FROM GN_NOTAS");
-  q->Open();
-  EXPECT_EQ(q->RecordCount(), 0);
+  EXPECT_THROW(Query("DtsPTemporal", "SELECT * FROM GN_NOTAS")->Open(), EDBClient);
 
   notas->CodUsuario = sample::kUserQuery;
   notas->Forma = "FrmNmTobrel";
@@ -541,52 +625,55 @@ INSTANTIATE_TEST_SUITE_P(Databases, AppServerWriteTest, ::testing::Values("SQLit
 
 namespace {
 
-// On PostgreSQL a reading role without rights on the hidden tables keeps
-// them out of reach by any name.
-TEST(AppServerPg, AReadingRoleKeepsHiddenTablesOutOfReachByAnyName) {
+// On PostgreSQL the server reads as a role that can read only the views
+// and can switch to no stronger role; it refuses a role that could.
+TEST(AppServerPg, TheServerRefusesAReadingRoleThatCouldReadMore) {
   suitetest::SampleDb db = suitetest::FreshSampleDb("PG");
   if (!db.Available()) GTEST_SKIP() << db.Why;
-  const std::string schema = db.Params.Get("SCHEMA");
-  const std::string role = "zr_" + std::to_string(getpid());
+  const std::string schema = db.Params.Get("SCHEMA"), role = "zs_" + std::to_string(getpid());
   auto admin = db.Connect();
-  admin->ExecuteDirect("DROP ROLE IF EXISTS " + role);
-  admin->ExecuteDirect("CREATE ROLE " + role + " LOGIN PASSWORD 'lector-de-prueba'");
-  admin->ExecuteDirect("GRANT USAGE ON SCHEMA " + schema + " TO " + role);
-  admin->ExecuteDirect("GRANT SELECT ON ALL TABLES IN SCHEMA " + schema + " TO " + role);
-  admin->ExecuteDirect("REVOKE SELECT ON " + schema + ".gn_usuar, " + schema + ".gn_sesio, " + schema +
-                       ".gn_notas FROM " + role);
-  {
-    suite::TServerConfig cfg;
-    cfg.DriverId = "PG";
-    cfg.Params = db.Params;
-    cfg.ReadParams = db.Params;
+  struct Case {
+    const char* what;
+    std::string grant;
+  } cases[] = {
+      {"a superuser", "ALTER ROLE " + role + " SUPERUSER"},
+      {"a role that bypasses row security", "ALTER ROLE " + role + " BYPASSRLS"},
+      {"a member of another role", "GRANT " + db.ReadParams.Get("USER_NAME") + " TO " + role},
+      {"a role that reads a table itself", "GRANT USAGE ON SCHEMA " + schema + " TO " + role + "; GRANT SELECT ON " +
+                                               schema + ".gn_usuar TO " + role},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    admin->ExecuteDirect("DROP ROLE IF EXISTS " + role);
+    admin->ExecuteDirect("CREATE ROLE " + role + " LOGIN PASSWORD 'otro-lector'");
+    admin->ExecuteDirect("GRANT USAGE ON SCHEMA " + db.ReadParams.Get("SCHEMA") + " TO " + role + "; GRANT SELECT ON ALL TABLES IN SCHEMA " + db.ReadParams.Get("SCHEMA") + " TO " + role);
+    admin->ExecuteDirect(c.grant);
+    suite::TServerConfig cfg = db.ServerConfig();
     cfg.ReadParams.Set("USER_NAME", role);
-    cfg.ReadParams.Set("PASSWORD", "lector-de-prueba");
+    cfg.ReadParams.Set("PASSWORD", "otro-lector");
     auto server = suite::TSuiteServer::Create(cfg);
-    suite::RegisterSuiteClasses(server);
-    pkg::YDCOMConnection conn;
-    conn.ServerGUID = conn.ServerGuidNet = suite::kBridgeGuid;
-    conn.ServerName = conn.ServerNameNet = suite::kBridgeName;
-    conn.ServerPublicT = suite::kBridgePublicKeyToken;
+    auto session = server->NewSession();
     Variant params = LoginParams(sample::kUserAudit, "A"), result = Variant::CreateArray(0, -1), message("");
-    ASSERT_EQ(conn.AppServer().Call("ProgramLogin", params, result, message).AsInteger(), 2);
-    auto open = [&](const std::string& text) {
-      pkg::YClientDataSet q;
-      q.SetRemoteServer(&conn);
-      q.ProviderName = "DtsPTemporal";
-      q.SetCommandText(text);
-      q.Open();
-      return q.RecordCount();
-    };
-    EXPECT_EQ(open("select * from gn_paise"), 4);
-    for (const std::string& text :
-         {std::string("SELECT CLA_USUA FROM GN_USUAR"), "SELECT CLA_USUA FROM " + schema + ".gn_usuar",
-          "SELECT query_to_xml('select cla_usua from " + schema + ".gn_usuar', true, false, '')"})
-      EXPECT_THROW(open(text), EDBClient) << text;
-    suite::UnregisterSuiteClasses();
+    Variant* login[] = {&params, &result, &message};
+    ASSERT_EQ(session->Invoke("ProgramLogin", login).AsInteger(), 2);
+    try {
+      session->GetRecords({"DtsPTemporal", "SELECT COUNT(*) FROM gn_paise", {}});
+      ADD_FAILURE() << "the server read as " << c.what;
+    } catch (const EDBClient& e) {
+      EXPECT_NE(e.Message.find("reading role"), std::string::npos) << e.Message;
+    }
+    admin->ExecuteDirect("DROP OWNED BY " + role + "; DROP ROLE " + role);
   }
-  admin->ExecuteDirect("DROP OWNED BY " + role);
-  admin->ExecuteDirect("DROP ROLE " + role);
+  // Nor does the server start reading as the login it writes with, nor on
+  // PostgreSQL without a reading role at all.
+  suite::TServerConfig same = db.ServerConfig();
+  same.ReadParams.Set("USER_NAME", db.Params.Get("USER_NAME"));
+  EXPECT_THROW(suite::TSuiteServer::Create(same), db::EDbError);
+  suite::TServerConfig none = db.ServerConfig();
+  none.ReadParams.Clear();
+  EXPECT_THROW(suite::TSuiteServer::Create(none), db::EDbError);
+  // The reading schema is made only for a role that could not read more.
+  EXPECT_THROW(suite::GrantReadAccess(*admin, db.Params.Get("USER_NAME"), schema + "_x"), db::EDbError);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "suite/database/ReadAccess.h"
 #include "suite/database/SuiteSchema.h"
 #include "tests/db/DbTestContext.h"
 #include "tests/support/TempDir.h"
@@ -19,15 +20,17 @@ namespace {
 
 struct Cleanup {
   std::vector<std::unique_ptr<zentest::TempDir>> dirs;
-  std::vector<std::string> schemas;
+  std::vector<std::string> schemas, roles;
   void DropSchemas() {
-    if (schemas.empty()) return;
+    if (schemas.empty() && roles.empty()) return;
     try {
       db::TDbConnection admin("PG", dbtest::PgParamsFromEnv());
       for (const auto& s : schemas) admin.ExecuteDirect("DROP SCHEMA IF EXISTS " + s + " CASCADE");
+      for (const auto& r : roles) admin.ExecuteDirect("DROP OWNED BY " + r + "; DROP ROLE IF EXISTS " + r);
     } catch (...) {
     }
     schemas.clear();
+    roles.clear();
   }
 };
 
@@ -68,6 +71,20 @@ SampleDb FreshSampleDb(const std::string& driver, const suite::TSampleOptions& o
   auto conn = s.Connect();
   suite::CreateSuiteSchema(*conn);
   suite::GenerateSampleData(*conn, options);
+  if (driver == "PG") {
+    // The application server reads as a role of its own, through the views
+    // of a schema beside the database's.
+    const std::string role = "zr_" + s.Params.Get("SCHEMA").substr(3), readSchema = s.Params.Get("SCHEMA") + "_l";
+    const std::string secret = "lector-" + std::to_string(getpid());
+    conn->ExecuteDirect("DROP ROLE IF EXISTS " + role);
+    conn->ExecuteDirect("CREATE ROLE " + role + " LOGIN PASSWORD '" + secret + "'");
+    Made().roles.push_back(role);
+    Made().schemas.push_back(readSchema);
+    suite::GrantReadAccess(*conn, role, readSchema);
+    s.ReadParams.Set("USER_NAME", role);
+    s.ReadParams.Set("PASSWORD", secret);
+    s.ReadParams.Set("SCHEMA", readSchema);
+  }
   return s;
 }
 

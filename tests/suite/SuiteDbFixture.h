@@ -5,6 +5,7 @@
 
 #include "platform/db/Connection.h"
 #include "suite/database/SampleData.h"
+#include "suite/server/SuiteServer.h"
 
 namespace suitetest {
 
@@ -14,10 +15,20 @@ namespace suitetest {
 struct SampleDb {
   std::string DriverId;
   db::TDbParams Params;
+  /// PostgreSQL: the reading role made for the database and its schema.
+  db::TDbParams ReadParams;
   std::string Why;
   bool Available() const { return Why.empty(); }
   std::unique_ptr<db::TDbConnection> Connect() const {
     return std::make_unique<db::TDbConnection>(DriverId, Params);
+  }
+  /// An application server's configuration for the database.
+  suite::TServerConfig ServerConfig() const {
+    suite::TServerConfig cfg;
+    cfg.DriverId = DriverId;
+    cfg.Params = Params;
+    cfg.ReadParams = ReadParams;
+    return cfg;
   }
 };
 

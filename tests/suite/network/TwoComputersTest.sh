@@ -83,13 +83,14 @@ on "$db" runuser -u postgres -- "$pgbin/initdb" -D "$tmp/pg/data" -U postgres -E
   --auth=scram-sha-256 --pwfile="$tmp/pg/pw" -N >"$tmp/pg/initdb.log" 2>&1 ||
   { cat "$tmp/pg/initdb.log"; fail "initdb"; }
 rm -f "$tmp/pg/pw"
-echo "host zenvar zenvar 10.231.1.2/32 scram-sha-256" >> "$tmp/pg/data/pg_hba.conf"
+echo "host zenvar zenvar,zenvar_lector 10.231.1.2/32 scram-sha-256" >> "$tmp/pg/data/pg_hba.conf"
 on "$db" runuser -u postgres -- "$pgbin/pg_ctl" -D "$tmp/pg/data" -l "$tmp/pg/server.log" -w -t 30 \
   -o "-p 5432 -k $tmp/pg -c listen_addresses=10.231.1.1 -c fsync=off" start >/dev/null ||
   { cat "$tmp/pg/server.log"; fail "PostgreSQL did not start on the database server"; }
 
-export ZEN_APPSERVER_DB_PASSWORD
+export ZEN_APPSERVER_DB_PASSWORD ZEN_APPSERVER_READ_PASSWORD
 ZEN_APPSERVER_DB_PASSWORD=$(head -c 18 /dev/urandom | od -An -tx1 | tr -d ' \n')
+ZEN_APPSERVER_READ_PASSWORD=$(head -c 18 /dev/urandom | od -An -tx1 | tr -d ' \n')
 on "$db" env PGHOST="$tmp/pg" PGPORT=5432 PGUSER=postgres PGPASSWORD="$adminpw" \
   bash -euo pipefail -c "$(block 'on dbserver')" > "$tmp/dbserver.out" 2>&1 ||
   { cat "$tmp/dbserver.out"; fail "the database server's commands"; }
