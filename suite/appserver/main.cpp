@@ -102,6 +102,10 @@ int main(int argc, char** argv) {
   }
   if (const char* pw = std::getenv("ZEN_APPSERVER_DB_PASSWORD")) cfg.Params.Set("PASSWORD", pw);
   if (const char* pw = std::getenv("ZEN_APPSERVER_READ_PASSWORD")) cfg.ReadParams.Set("PASSWORD", pw);
+  cfg.Log = [](const std::string& line) {
+    std::fprintf(stderr, "zen_appserver: %s\n", line.c_str());
+    std::fflush(stderr);
+  };
   try {
     if (schema || sample > 0) {
       db::TDbConnection c(cfg.DriverId, cfg.Params);

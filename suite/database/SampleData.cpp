@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "suite/database/PasswordHash.h"
@@ -10,6 +12,18 @@
 namespace suite {
 
 namespace {
+
+// The sample users' hashes are made at the installation's strength, which is
+// slow on purpose; a process that makes many sample databases (the tests)
+// makes each one once.
+std::string SampleHash(const std::string& secret, const std::string& salt) {
+  static std::mutex lock;
+  static std::map<std::pair<std::string, std::string>, std::string> made;
+  std::lock_guard g(lock);
+  auto it = made.find({secret, salt});
+  if (it == made.end()) it = made.emplace(std::make_pair(secret, salt), HashSecretWithSalt(secret, salt)).first;
+  return it->second;
+}
 
 using db::TDbBlob;
 using db::TDbDateTime;
@@ -164,7 +178,7 @@ void GenerateSampleData(db::TDbConnection& conn, const TSampleOptions& o) {
       std::snprintf(salt, sizeof salt, "%08x%08x", o.Seed, static_cast<unsigned>(++userNo));
       usuar.Add({u.code, u.name, u.type, u.perms, u.blocked ? "S" : "N",
                  u.blocked ? TDbValue(sample::kBlockedMessage) : null,
-                 HashSecretWithSalt(o.UserSecret, salt, o.HashIterations), who, auditTime, A});
+                 SampleHash(o.UserSecret, salt), who, auditTime, A});
       for (int c : u.companies) uempr.Add({u.code, c, who, auditTime, A});
     }
 

@@ -17,8 +17,6 @@ struct TSampleOptions {
   /// The login secret of every sample user. Sample data only: an installation
   /// makes its own users.
   std::string UserSecret = "zenvar";
-  /// Work factor of the users' secret hashes (kept low for tests).
-  int HashIterations = 2000;
   uint32_t Seed = 20240101;
 };
 

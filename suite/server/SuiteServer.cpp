@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <optional>
 
 #include "platform/data/Text.h"
@@ -58,6 +59,36 @@ bool IsLibraryStatement(const std::string& sql) {
   for (const char* s : kLibraryStatements)
     if (Normalized(s) == n) return true;
   return false;
+}
+
+// What a client hears when the server cannot reach or use its database:
+// where the database is and as whom the server logs in stay in its log.
+const char* const kNoDatabase =
+    "El servidor de aplicaciones no tiene acceso a la base de datos de la suite (el detalle está en su registro)";
+
+void ServerLog(const TServerConfig& cfg, const std::string& line) {
+  if (cfg.Log) {
+    cfg.Log(line);
+  } else {
+    std::fprintf(stderr, "application server: %s\n", line.c_str());
+    std::fflush(stderr);
+  }
+}
+
+// A step of the server's own with its database (opening a connection,
+// binding it to a session): a failure goes to the log, and the caller hears
+// only that the database could not be used.
+template <typename Step>
+auto Logged(const TServerConfig& cfg, const char* what, Step step) {
+  try {
+    return step();
+  } catch (const rtl::Exception& e) {
+    ServerLog(cfg, std::string("cannot ") + what + ": " + e.Message);
+    throw db::EDbError(kNoDatabase);
+  } catch (const std::exception& e) {
+    ServerLog(cfg, std::string("cannot ") + what + ": " + e.what());
+    throw db::EDbError(kNoDatabase);
+  }
 }
 
 std::string ThisComputer() {
@@ -214,7 +245,9 @@ class ReadLease {
 class WriteLease {
  public:
   WriteLease(TServerPools& p, const TServerConfig& cfg) : g_(p.writeLock) {
-    if (!p.writer) p.writer = std::make_unique<TDbConnection>(cfg.DriverId, cfg.Params);
+    if (!p.writer)
+      p.writer = Logged(cfg, "open the database connection",
+                            [&] { return std::make_unique<TDbConnection>(cfg.DriverId, cfg.Params); });
     c_ = p.writer.get();
   }
   TDbConnection& operator*() { return *c_; }
@@ -245,28 +278,30 @@ ReadLease::ReadLease(TServerPools& p, const TServerConfig& cfg, int16_t company,
         if (p.baseSchema.empty()) p.baseSchema = (*w).Execute("SELECT current_schema()").Rows.at(0).at(0).AsText();
         base = p.baseSchema;
       }
-      rc_ = OpenPgReadConn(cfg, base);
+      rc_ = Logged(cfg, "open a reading connection", [&] { return OpenPgReadConn(cfg, base); });
     } else if (!rc_) {
-      rc_ = OpenSQLiteReadConn(cfg);
+      rc_ = Logged(cfg, "open a reading connection", [&] { return OpenSQLiteReadConn(cfg); });
     }
     if (rc_->Fresh || rc_->Company != company || rc_->User != user) {
       if (pg) {
         // The reading role cannot change this row; the server's login can.
         WriteLease w(p, cfg);
-        TDbConnection& c = *w;
-        c.StartTransaction();
-        try {
-          if (rc_->Fresh)  // rows of connections that are gone
-            c.Execute("DELETE FROM " + p.connectionTable + " WHERE PID NOT IN (SELECT pid FROM pg_stat_activity)");
-          c.Execute("INSERT INTO " + p.connectionTable +
-                        " (PID, COD_EMPR, COD_USUA) VALUES (:P, :E, :U) ON CONFLICT (PID) DO UPDATE "
-                        "SET COD_EMPR = EXCLUDED.COD_EMPR, COD_USUA = EXCLUDED.COD_USUA",
-                    {{"P", TDbValue(rc_->Pid)}, {"E", TDbValue(int64_t{company})}, {"U", TDbValue(user)}});
-          c.Commit();
-        } catch (...) {
-          c.Rollback();
-          throw;
-        }
+        Logged(cfg, "tell the database which session a reading connection serves", [&] {
+          TDbConnection& c = *w;
+          c.StartTransaction();
+          try {
+            if (rc_->Fresh)  // rows of connections that are gone
+              c.Execute("DELETE FROM " + p.connectionTable + " WHERE PID NOT IN (SELECT pid FROM pg_stat_activity)");
+            c.Execute("INSERT INTO " + p.connectionTable +
+                          " (PID, COD_EMPR, COD_USUA) VALUES (:P, :E, :U) ON CONFLICT (PID) DO UPDATE "
+                          "SET COD_EMPR = EXCLUDED.COD_EMPR, COD_USUA = EXCLUDED.COD_USUA",
+                      {{"P", TDbValue(rc_->Pid)}, {"E", TDbValue(int64_t{company})}, {"U", TDbValue(user)}});
+            c.Commit();
+          } catch (...) {
+            c.Rollback();
+            throw;
+          }
+        });
       } else {
         rc_->Conn->Execute("UPDATE ZEN_SESION SET COD_EMPR = :E, COD_USUA = :U",
                            {{"E", TDbValue(int64_t{company})}, {"U", TDbValue(user)}});
@@ -383,7 +418,9 @@ Variant TServerSession::ProgramLogin(std::span<Variant* const> args) {
   std::string typeLetter, perms, blockedMessage;
   bool blocked = false;
   rtl::TStringList codes, names;
-  {
+  // The client hears the suite's own words when the database fails; the
+  // database's (its address, port and login) go to the server's log.
+  try {
     TDbResult u;
     {
       WriteLease w(*server_->pools_, cfg);
@@ -395,9 +432,21 @@ Variant TServerSession::ProgramLogin(std::span<Variant* const> args) {
     // work: neither is told apart. The slow hash runs with no connection held.
     static const std::string kNoUser = HashSecret("-");
     const bool known = u.Rows.size() == 1 && !u.Rows[0][4].IsNull();
-    if (!VerifySecret(secret, known ? u.Rows[0][4].AsText() : kNoUser) || !known)
-      return fail("Usuario o clave no válidos");
+    const std::string stored = known ? u.Rows[0][4].AsText() : kNoUser;
+    if (!VerifySecret(secret, stored) || !known) return fail("Usuario o clave no válidos");
+    // A hash of an older form or strength is made anew now that the secret
+    // is at hand; unless the stored one changed meanwhile.
+    const std::string renewed = NeedsNewHash(stored) ? HashSecret(secret) : std::string();
     WriteLease w(*server_->pools_, cfg);
+    if (!renewed.empty()) {
+      try {
+        (*w).Execute("UPDATE GN_USUAR SET CLA_USUA = :H WHERE UPPER(RTRIM(COD_USUA)) = :U AND CLA_USUA = :OLD",
+                     {{"H", TDbValue(renewed)}, {"U", TDbValue(user)}, {"OLD", TDbValue(stored)}});
+      } catch (const rtl::Exception& e) {
+        // The login stands; the old hash still verifies.
+        ServerLog(cfg, "cannot store the new hash of " + user + "'s secret: " + e.Message);
+      }
+    }
     const auto& row = u.Rows[0];
     typeLetter = rtl::Trim(row[0].AsText());
     perms = row[1].IsNull() ? "" : rtl::TrimRight(row[1].AsText());
@@ -431,6 +480,9 @@ Variant TServerSession::ProgramLogin(std::span<Variant* const> args) {
       next.User = user;
       next.Program = program;
     }
+  } catch (const rtl::Exception& e) {
+    if (e.Message != kNoDatabase) ServerLog(cfg, "the login of " + user + " failed: " + e.Message);
+    return fail(kNoDatabase);
   }
 
   std::string engine = cfg.EngineName;

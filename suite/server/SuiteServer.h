@@ -3,6 +3,7 @@
 // users, answer the named methods, and run the providers' statements
 // read-only over the rows of the session's company.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -43,6 +44,10 @@ struct TServerConfig {
   /// of 0: the suite's programs are started from its menu.
   bool MenuTokenRequired = true;
   int PoolSize = 4;            ///< read connections kept open
+  /// The server's log: what it tells no client, such as why it could not
+  /// reach the database (one line each; never a secret). Empty: standard
+  /// error, after "application server: ".
+  std::function<void(const std::string&)> Log;
 };
 
 class TServerSession;

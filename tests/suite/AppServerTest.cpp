@@ -14,6 +14,7 @@
 #include "package/YDCOMConnection.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
+#include "suite/database/PasswordHash.h"
 #include "suite/database/ReadAccess.h"
 #include "suite/server/LocalBridge.h"
 #include "tests/suite/ReportTexts.h"
@@ -170,6 +171,35 @@ TEST_P(AppServerTest, RefusedLoginsSayWhyAndOpenNothing) {
   auto q = Query("DtsGnEmpre");
   q->Params().CreateParam(data::ftSmallint, "PSM_COD_EMPR", data::ptInput).SetAsSmallInt(1);
   EXPECT_THROW(q->Open(), EDBClient);
+}
+
+// The database's own words (its address, port, login, file) stay in the
+// server's log; the client hears the suite's.
+TEST_P(AppServerTest, ALoginTheDatabaseFailsTellsTheClientOnlyTheSuitesMessage) {
+  suite::TServerConfig cfg = db_->ServerConfig();
+  std::string hidden;  // what the client must not hear
+  if (std::string(GetParam()) == "PG") {
+    cfg.Params.Set("PASSWORD", "clave-que-no-es");
+    hidden = "password authentication failed";
+  } else {
+    hidden = "/sin-carpeta-" + std::to_string(getpid());
+    cfg.Params.Set("DATABASE", hidden + "/suite.db");
+    cfg.Params.Set("CREATE", "0");
+  }
+  std::vector<std::string> log;
+  cfg.Log = [&](const std::string& line) { log.push_back(line); };
+  auto session = suite::TSuiteServer::Create(cfg)->NewSession();
+  Variant params = LoginParams(sample::kUserQuery, "C"), result = Variant::CreateArray(0, -1), message("");
+  Variant* args[] = {&params, &result, &message};
+  EXPECT_EQ(session->Invoke("ProgramLogin", args).AsInteger(), 1);
+  const std::string told = rtl::VarToStr(message);
+  EXPECT_NE(told.find("base de datos de la suite"), std::string::npos) << told;
+  for (const std::string& detail : {hidden, cfg.Params.Get("SERVER", "-"), cfg.Params.Get("PORT", "-"),
+                                    cfg.Params.Get("USER_NAME", "-")})
+    EXPECT_EQ(told.find(detail), std::string::npos) << detail;
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find(hidden), std::string::npos) << log[0];
+  EXPECT_EQ(log[0].find("clave-que-no-es"), std::string::npos) << "a secret in the log";
 }
 
 TEST_P(AppServerTest, NothingRunsBeforeLogin) {
@@ -591,6 +621,28 @@ TEST_P(AppServerWriteTest, EjecutarSQLRunsTheLibrarysCleanUpBoundInOrder) {
   EXPECT_FALSE(s.Rows[0][0].IsNull());
 }
 
+TEST_P(AppServerWriteTest, AnOlderHashVerifiesAndIsStoredAnewAtTheLogin) {
+  // "zenvar" as installations before Argon2id stored it: 2,000 rounds of PBKDF2.
+  const std::string old =
+      "pbkdf2-sha256$2000$00112233445566778899aabbccddeeff$dd08821e68f86912b2afec90aba8d2a55b6acf40a7f737113766fbd617abb509";
+  auto direct = db_->Connect();
+  direct->Execute("UPDATE GN_USUAR SET CLA_USUA = :H WHERE COD_USUA = :U",
+                  {{"H", db::TDbValue(old)}, {"U", db::TDbValue(sample::kUserQuery)}});
+  auto stored = [&] {
+    return direct->Execute("SELECT CLA_USUA FROM GN_USUAR WHERE COD_USUA = :U", {{"U", db::TDbValue(sample::kUserQuery)}})
+        .Rows.at(0).at(0).AsText();
+  };
+  EXPECT_EQ(Login(sample::kUserQuery, "C", nullptr, nullptr, 1, "otra"), 1);
+  EXPECT_EQ(stored(), old) << "a wrong secret changes nothing";
+  ASSERT_EQ(Login(sample::kUserQuery, "C"), 2);
+  const std::string renewed = stored();
+  EXPECT_EQ(renewed.rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u) << renewed;
+  EXPECT_TRUE(suite::VerifySecret("zenvar", renewed));
+  conn_ = NewConnection();
+  ASSERT_EQ(Login(sample::kUserQuery, "C"), 2) << "the new hash lets the user in";
+  EXPECT_EQ(stored(), renewed) << "a current hash is kept";
+}
+
 TEST_P(AppServerWriteTest, NotesAreTheSessionUsersOwnPerForm) {
   rtl::TComponent owner;
   auto* notas = owner.Create<pkg::TZNotas>("NotasZenvar");
@@ -651,6 +703,8 @@ TEST(AppServerPg, TheServerRefusesAReadingRoleThatCouldReadMore) {
     suite::TServerConfig cfg = db.ServerConfig();
     cfg.ReadParams.Set("USER_NAME", role);
     cfg.ReadParams.Set("PASSWORD", "otro-lector");
+    std::vector<std::string> log;
+    cfg.Log = [&](const std::string& line) { log.push_back(line); };
     auto server = suite::TSuiteServer::Create(cfg);
     auto session = server->NewSession();
     Variant params = LoginParams(sample::kUserAudit, "A"), result = Variant::CreateArray(0, -1), message("");
@@ -660,8 +714,10 @@ TEST(AppServerPg, TheServerRefusesAReadingRoleThatCouldReadMore) {
       session->GetRecords({"DtsPTemporal", "SELECT COUNT(*) FROM gn_paise", {}});
       ADD_FAILURE() << "the server read as " << c.what;
     } catch (const EDBClient& e) {
-      EXPECT_NE(e.Message.find("reading role"), std::string::npos) << e.Message;
+      EXPECT_NE(e.Message.find("base de datos de la suite"), std::string::npos) << e.Message;
     }
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("reading role " + role), std::string::npos) << log[0];
     admin->ExecuteDirect("DROP OWNED BY " + role + "; DROP ROLE " + role);
   }
   // Nor does the server start reading as the login it writes with, nor on

@@ -1,6 +1,7 @@
 // The suite schema and the sample data, on each database.
 #include <gtest/gtest.h>
 
+#include "suite/database/PasswordHash.h"
 #include "suite/database/SampleData.h"
 #include "suite/database/SuiteSchema.h"
 #include "tests/suite/ReportTexts.h"
@@ -145,9 +146,11 @@ TEST_P(SuiteDbTest, UsersOfEveryKind) {
     EXPECT_EQ(u.Rows[0][1].AsText(), c.perms);
     EXPECT_EQ(u.Rows[0][2].AsText(), c.blocked);
     EXPECT_EQ(u.Rows[0][4].AsInt(), c.companies) << c.user;
-    // The secret is kept as a salted hash only.
-    EXPECT_EQ(u.Rows[0][3].AsText().rfind("pbkdf2-sha256$", 0), 0u);
-    EXPECT_EQ(u.Rows[0][3].AsText().find("zenvar"), std::string::npos);
+    // The secret is kept as a salted hash only, at the installation's strength.
+    const std::string hash = u.Rows[0][3].AsText();
+    EXPECT_FALSE(suite::NeedsNewHash(hash)) << hash;
+    EXPECT_TRUE(suite::VerifySecret("zenvar", hash));
+    EXPECT_EQ(hash.find("zenvar"), std::string::npos);
   }
 }
 
