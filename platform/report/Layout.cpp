@@ -63,30 +63,4 @@ std::string TfrxDataSet::ResolveField(const std::string& name) const {
   return {};
 }
 
-const TfrxPreparedPage& TfrxPreparedPages::Page(int index) const {
-  if (index < 0 || index >= Count())
-    throw rtl::EListError("List index out of bounds (" + std::to_string(index) + ")");
-  return pages_[static_cast<size_t>(index)];
-}
-
-TfrxPreparedPage& TfrxPreparedPages::AddPage(double width, double height) {
-  pages_.emplace_back();
-  pages_.back().Width = width;
-  pages_.back().Height = height;
-  return pages_.back();
-}
-
-void TfrxPreparedPages::Clear() {
-  pages_.clear();
-  fonts_.clear();
-}
-
-uint16_t TfrxPreparedPages::FontIndex(const TfrxFont& font) {
-  for (size_t i = 0; i < fonts_.size(); ++i)
-    if (fonts_[i] == font) return static_cast<uint16_t>(i);
-  if (fonts_.size() >= 0xFFFF) throw EReportError("too many fonts in one report");
-  fonts_.push_back(font);
-  return static_cast<uint16_t>(fonts_.size() - 1);
-}
-
 }  // namespace report

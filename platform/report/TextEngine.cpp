@@ -147,6 +147,21 @@ struct TfrxTextEngine::Impl {
     int baseline = 0, height = 0;  // of the line, pango units
   };
   std::unordered_map<std::string, LineFont> lineFonts;
+  // What shaping a single line gave, by its font and text: a report repeats
+  // its headings on every page and many values from row to row. One entry a
+  // slot, the newest text in it; the entries keep their room, so a report of
+  // texts that never repeat costs no memory traffic.
+  struct Shaped {
+    std::string key;     // the font's entry address, then the text; empty: free
+    bool plain = false;  // false: the text is not one run of its font's own glyphs
+    bool latin = false;
+    int width = 0;
+    std::vector<PangoGlyphInfo> glyphs;
+    std::vector<int> clusters;
+  };
+  static constexpr size_t kShapedSlots = 4096;
+  std::vector<Shaped> shaped = std::vector<Shaped>(kShapedSlots);
+  std::string shapedKey;
   hb_buffer_t* buffer = hb_buffer_create();
   PangoItem* item = pango_item_new();
   PangoGlyphItem run = MakeRun(item);
@@ -306,48 +321,77 @@ bool TfrxTextEngine::ShapeLine(const TfrxTextItem& t, const TfrxFont& font, Tfrx
     return false;
   const Impl::LineFont& lf = impl_->LineFontOf(font);
   if (!lf.font) return false;
-  bool latin = false;
-  hb_unicode_funcs_t* uf = hb_unicode_funcs_get_default();
-  for (size_t i = 0; i < t.Text.size();) {
-    int64_t cp = NextCodePoint(t.Text, i);
-    hb_codepoint_t glyph;
-    if (cp < 0 || !PlainCodePoint(static_cast<uint32_t>(cp)) ||
-        !hb_font_get_nominal_glyph(lf.hb, static_cast<hb_codepoint_t>(cp), &glyph))
-      return false;
-    hb_script_t script = hb_unicode_script(uf, static_cast<hb_codepoint_t>(cp));
-    if (script == HB_SCRIPT_LATIN) latin = true;
-    else if (script != HB_SCRIPT_COMMON) return false;
-  }
-
-  // As the layout shapes one item that is the whole paragraph.
-  hb_buffer_t* b = impl_->buffer;
-  hb_buffer_clear_contents(b);
-  hb_buffer_set_direction(b, HB_DIRECTION_LTR);
-  hb_buffer_set_script(b, latin ? HB_SCRIPT_LATIN : HB_SCRIPT_COMMON);
-  hb_buffer_set_language(b, lf.language);
-  hb_buffer_set_cluster_level(b, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
-  hb_buffer_set_flags(b, static_cast<hb_buffer_flags_t>(HB_BUFFER_FLAG_BOT | HB_BUFFER_FLAG_EOT));
-  hb_buffer_set_invisible_glyph(b, PANGO_GLYPH_EMPTY);
   int len = static_cast<int>(t.WordWrap ? WrappedLength(t.Text) : t.Text.size());
   if (len == 0) return false;
-  hb_buffer_add_utf8(b, t.Text.data(), len, 0, len);
-  hb_shape(lf.hb, b, nullptr, 0);
-  unsigned n = 0;
-  hb_glyph_info_t* info = hb_buffer_get_glyph_infos(b, &n);
-  hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(b, nullptr);
+
+  // The font by the address of its entry, which stays as long as the engine.
+  std::string& key = impl_->shapedKey;
+  const Impl::LineFont* self = &lf;
+  key.assign(reinterpret_cast<const char*>(&self), sizeof self);
+  key.append(t.Text, 0, static_cast<size_t>(len));
+  uint64_t hash = 1469598103934665603ull;
+  for (unsigned char c : key) hash = (hash ^ c) * 1099511628211ull;
+  Impl::Shaped& sh = impl_->shaped[(hash ^ (hash >> 32)) & (Impl::kShapedSlots - 1)];
+  if (sh.key != key) {
+    sh.key = key;
+    sh.plain = true;
+    sh.latin = false;
+    sh.width = 0;
+    sh.glyphs.clear();
+    sh.clusters.clear();
+    hb_unicode_funcs_t* uf = hb_unicode_funcs_get_default();
+    for (size_t i = 0; i < t.Text.size() && sh.plain;) {
+      int64_t cp = NextCodePoint(t.Text, i);
+      hb_codepoint_t glyph;
+      if (cp < 0 || !PlainCodePoint(static_cast<uint32_t>(cp)) ||
+          !hb_font_get_nominal_glyph(lf.hb, static_cast<hb_codepoint_t>(cp), &glyph)) {
+        sh.plain = false;
+        break;
+      }
+      hb_script_t script = hb_unicode_script(uf, static_cast<hb_codepoint_t>(cp));
+      if (script == HB_SCRIPT_LATIN) sh.latin = true;
+      else if (script != HB_SCRIPT_COMMON) sh.plain = false;
+    }
+    if (sh.plain) {
+      // As the layout shapes one item that is the whole paragraph.
+      hb_buffer_t* b = impl_->buffer;
+      hb_buffer_clear_contents(b);
+      hb_buffer_set_direction(b, HB_DIRECTION_LTR);
+      hb_buffer_set_script(b, sh.latin ? HB_SCRIPT_LATIN : HB_SCRIPT_COMMON);
+      hb_buffer_set_language(b, lf.language);
+      hb_buffer_set_cluster_level(b, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
+      hb_buffer_set_flags(b, static_cast<hb_buffer_flags_t>(HB_BUFFER_FLAG_BOT | HB_BUFFER_FLAG_EOT));
+      hb_buffer_set_invisible_glyph(b, PANGO_GLYPH_EMPTY);
+      hb_buffer_add_utf8(b, t.Text.data(), len, 0, len);
+      hb_shape(lf.hb, b, nullptr, 0);
+      unsigned n = 0;
+      hb_glyph_info_t* info = hb_buffer_get_glyph_infos(b, &n);
+      hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(b, nullptr);
+      sh.glyphs.resize(n);
+      sh.clusters.resize(n);
+      for (unsigned i = 0; i < n; ++i) {
+        PangoGlyphInfo& g = sh.glyphs[i];
+        std::memset(&g, 0, sizeof g);
+        g.glyph = info[i].codepoint;
+        g.geometry.width = pos[i].x_advance;
+        g.geometry.x_offset = pos[i].x_offset;
+        g.geometry.y_offset = -pos[i].y_offset;
+        g.attr.is_cluster_start = i == 0 || info[i].cluster != info[i - 1].cluster;
+        g.attr.is_color = 0;
+        sh.clusters[i] = static_cast<int>(info[i].cluster);
+        sh.width += pos[i].x_advance;
+      }
+    }
+  }
+  if (!sh.plain) return false;
+  const bool latin = sh.latin;
+  const int width = sh.width;
   PangoGlyphString* gs = impl_->run.glyphs;
-  pango_glyph_string_set_size(gs, static_cast<int>(n));
-  int width = 0;
-  for (unsigned i = 0; i < n; ++i) {
-    PangoGlyphInfo& g = gs->glyphs[i];
-    g.glyph = info[i].codepoint;
-    g.geometry.width = pos[i].x_advance;
-    g.geometry.x_offset = pos[i].x_offset;
-    g.geometry.y_offset = -pos[i].y_offset;
-    g.attr.is_cluster_start = i == 0 || info[i].cluster != info[i - 1].cluster;
-    g.attr.is_color = 0;
-    gs->log_clusters[i] = static_cast<int>(info[i].cluster);
-    width += pos[i].x_advance;
+  const int n = static_cast<int>(sh.glyphs.size());
+  pango_glyph_string_set_size(gs, n);
+  if (n) {
+    std::memcpy(gs->glyphs, sh.glyphs.data(), sizeof(PangoGlyphInfo) * static_cast<size_t>(n));
+    std::memcpy(gs->log_clusters, sh.clusters.data(), sizeof(int) * static_cast<size_t>(n));
   }
 
   double x = t.X + t.GapX;

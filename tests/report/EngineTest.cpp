@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/report/Expression.h"
 #include "platform/report/Render.h"
@@ -31,17 +32,17 @@ std::vector<std::string> Lines(const TfrxReport& r, int page) {
   return lines;
 }
 
-std::vector<const TfrxTextItem*> Texts(const TfrxReport& r, int page) {
-  std::vector<const TfrxTextItem*> out;
+std::vector<TfrxTextItem> Texts(const TfrxReport& r, int page) {
+  std::vector<TfrxTextItem> out;
   for (auto& it : r.PreparedPages().Page(page).Items)
-    if (auto* t = std::get_if<TfrxTextItem>(&it)) out.push_back(t);
+    if (auto* t = std::get_if<TfrxTextItem>(&it)) out.push_back(*t);
   return out;
 }
 
-const TfrxTextItem* FindText(const TfrxReport& r, int page, const std::string& text) {
-  for (auto* t : Texts(r, page))
-    if (t->Text == text) return t;
-  return nullptr;
+std::optional<TfrxTextItem> FindText(const TfrxReport& r, int page, const std::string& text) {
+  for (const auto& t : Texts(r, page))
+    if (t.Text == text) return t;
+  return std::nullopt;
 }
 
 MemDataSet::Row R(std::initializer_list<std::pair<const std::string, Variant>> l) { return MemDataSet::Row(l); }
@@ -216,11 +217,11 @@ TEST(Engine, StretchedBandsGrowAndShiftTheirObjects) {
     <masterdata name="After" height="12" rowcount="1"><memo name="A" left="0" top="0" width="60" height="12">despues</memo></masterdata>)"));
   r.OnGetValue = [](const std::string&, Variant& v) { v = Variant("u"); };
   ASSERT_TRUE(r.PrepareReport());
-  auto* longT = FindText(r, 0, "uno dos tres cuatro cinco seis siete ocho nueve diez");
-  auto* below = FindText(r, 0, "debajo");
-  auto* aside = FindText(r, 0, "al lado");
-  auto* tall = FindText(r, 0, "alto");
-  auto* after = FindText(r, 0, "despues");
+  auto longT = FindText(r, 0, "uno dos tres cuatro cinco seis siete ocho nueve diez");
+  auto below = FindText(r, 0, "debajo");
+  auto aside = FindText(r, 0, "al lado");
+  auto tall = FindText(r, 0, "alto");
+  auto after = FindText(r, 0, "despues");
   ASSERT_TRUE(longT && below && aside && tall && after);
   EXPECT_GT(longT->H, 36);                              // several lines
   EXPECT_NEAR(below->Y, longT->Y + longT->H, 1e-3);     // pushed under the long text
@@ -251,8 +252,8 @@ TEST(Engine, HighlightColoursOddLines) {
       filled.push_back(f->Y);
     }
   EXPECT_EQ(filled, (std::vector<float>{24, 48, 72}));  // lines 1, 3 and 5
-  auto* t = FindText(r, 0, "<b>E2</b> texto");
-  ASSERT_NE(t, nullptr);
+  auto t = FindText(r, 0, "<b>E2</b> texto");
+  ASSERT_TRUE(t);
   EXPECT_TRUE(t->Html);
   EXPECT_EQ(Lines(r, 0)[2], "E2 texto");
 }
@@ -399,10 +400,10 @@ TEST(Engine, TallBandsSplitOrStopAtTheFooter) {
     std::vector<int> seen;
     for (int p = 0; p < r.PreparedPages().Count(); ++p) {
       double footerTop = r.PreparedPages().Page(p).Height - 12;
-      for (auto* t : Texts(r, p)) {
-        if (t->Text.rfind("linea", 0) != 0) continue;
-        EXPECT_LE(t->Y + t->H, footerTop + 1e-3);
-        int first = t->FirstLine, n = t->LineCount < 0 ? 60 - first : t->LineCount;
+      for (const auto& t : Texts(r, p)) {
+        if (t.Text.rfind("linea", 0) != 0) continue;
+        EXPECT_LE(t.Y + t.H, footerTop + 1e-3);
+        int first = t.FirstLine, n = t.LineCount < 0 ? 60 - first : t.LineCount;
         for (int k = first; k < first + n; ++k) seen.push_back(k);
       }
     }
