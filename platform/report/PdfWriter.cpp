@@ -62,15 +62,14 @@ void Int(std::string& o, long long v) {
   o += ' ';
 }
 
-// A two-byte glyph code inside a literal string: the bytes as they are but
-// for the three that need a backslash and the carriage return, which a
-// reader would turn into a line feed.
-void Code(std::string& o, unsigned v) {
-  for (unsigned char b : {static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v & 0xFF)}) {
-    if (b == '(' || b == ')' || b == '\\') o += '\\';
-    if (b == '\r') o += "\\r";
-    else o += static_cast<char>(b);
-  }
+// A one-byte code inside a literal string: the byte as it is but for the
+// three that need a backslash and the carriage return, which a reader would
+// turn into a line feed.
+void Byte(std::string& o, unsigned v) {
+  const unsigned char b = static_cast<unsigned char>(v);
+  if (b == '(' || b == ')' || b == '\\') o += '\\';
+  if (b == '\r') o += "\\r";
+  else o += static_cast<char>(b);
 }
 
 void Hex4(std::string& o, unsigned v) {
@@ -158,6 +157,31 @@ struct FaceRes {
   std::vector<double> widths;          // thousandths of the em, < 0 not yet asked
   std::vector<char> used;
   std::vector<std::string> text;       // what each glyph shows, for text extraction
+  // Texts are written one byte a glyph: each page of 256 codes is a font of
+  // its own over the same embedded font. code[gid] is page * 256 + code.
+  std::vector<int> code;
+  std::vector<std::vector<unsigned>> pages;  // code -> glyph, 0 for a free code
+  int Code(unsigned gid) {
+    if (code[gid] >= 0) return code[gid];
+    if (pages.empty() || Full(pages.back())) pages.emplace_back(256, 0u);
+    std::vector<unsigned>& page = pages.back();
+    // A glyph that shows one printable ASCII character keeps that byte, so the
+    // file's texts read as they are where they can.
+    int c = -1;
+    if (text[gid].size() == 1 && text[gid][0] > ' ' && text[gid][0] < 127 && page[static_cast<unsigned char>(text[gid][0])] == 0)
+      c = static_cast<unsigned char>(text[gid][0]);
+    for (int k = 1; c < 0 && k < 256; ++k)
+      if (page[static_cast<size_t>(k)] == 0 && !(k > ' ' && k < 127)) c = k;
+    for (int k = 33; c < 0 && k < 127; ++k)
+      if (page[static_cast<size_t>(k)] == 0) c = k;
+    page[static_cast<size_t>(c)] = gid;
+    return code[gid] = static_cast<int>(pages.size() - 1) * 256 + c;
+  }
+  static bool Full(const std::vector<unsigned>& page) {
+    for (size_t k = 1; k < page.size(); ++k)
+      if (page[k] == 0) return false;
+    return true;
+  }
   ~FaceRes() {
     if (font) hb_font_destroy(font);
     if (face) hb_face_destroy(face);
@@ -189,6 +213,8 @@ struct GState {
   double lineWidth = 1;
   int cap = 0;
   const FontUse* font = nullptr;  // with its size
+  int fontPage = 0;               // which 256 codes of it
+  double ox = 0, oy = 0;  // where the coordinates written start from (whole layout units)
 };
 
 class Writer {
@@ -196,13 +222,15 @@ class Writer {
   Writer(const TfrxPreparedPages& pages, TfrxOutputFile& f) : pages_(pages), f_(f) {
     std::memset(&z_, 0, sizeof z_);
     // Level 5 packs page content as tightly as the default level, in less time.
-    if (deflateInit(&z_, 5) != Z_OK) throw EReportError("PDF: cannot start compression");
+    if (deflateInit(&z_, 9) != Z_OK) throw EReportError("PDF: cannot start compression");
   }
   ~Writer() { deflateEnd(&z_); }
 
   void Write(const TfrxPdfInfo& info, const TfrxPageProgress& progress) {
     Put("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
-    offsets_.assign(5, 0);  // 1 catalog, 2 pages, 3 resources, 4 information
+    locs_.assign(5, Loc{});  // 1 catalog, 2 pages, 3 resources, 4 information
+    FindCommon();
+    if (!hoisted_.empty()) WriteForm();
     std::vector<int> kids;
     for (int i = 0; i < pages_.Count(); ++i) {
       kids.push_back(Page(pages_.Page(i)));
@@ -210,21 +238,18 @@ class Writer {
     }
     for (auto& fr : faces_) WriteFont(*fr);
 
-    Begin(1);
-    Put("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
-    Begin(2);
+    Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
     std::string s = "<< /Type /Pages /Kids [";
     for (int k : kids) s += std::to_string(k) + " 0 R ";
-    s += "] /Count " + std::to_string(kids.size()) + " >>\nendobj\n";
-    Put(s);
-    Begin(3);
+    s += "] /Count " + std::to_string(kids.size()) + " >>";
+    Obj(2, s);
     s = "<< /ProcSet [/PDF /Text /ImageB /ImageC] /Font <<";
-    for (auto& fr : faces_) s += " /F" + std::to_string(fr->index) + " " + std::to_string(fontObj_[fr->index]) + " 0 R";
+    for (const auto& [name, obj] : fontObj_) s += " /" + name + " " + std::to_string(obj) + " 0 R";
     s += " >> /XObject <<";
     for (auto& [img, im] : images_) s += " /Im" + std::to_string(im.first) + " " + std::to_string(im.second) + " 0 R";
-    s += " >> >>\nendobj\n";
-    Put(s);
-    Begin(4);
+    if (formObj_) s += " /Fm0 " + std::to_string(formObj_) + " 0 R";
+    s += " >> >>";
+    Obj(3, s);
     s = "<<";
     auto field = [&](const char* key, const std::string& v) {
       if (!v.empty()) s += std::string(" /") + key + " " + InfoString(v);
@@ -239,19 +264,29 @@ class Writer {
     std::tm tm{};
     gmtime_r(&now, &tm);
     std::strftime(date, sizeof date, "D:%Y%m%d%H%M%SZ", &tm);
-    s += std::string(" /CreationDate (") + date + ") >>\nendobj\n";
-    Put(s);
+    s += std::string(" /CreationDate (") + date + ") >>";
+    Obj(4, s);
+    FlushObjects();
 
-    size_t xref = pos_;
-    s = "xref\n0 " + std::to_string(offsets_.size()) + "\n0000000000 65535 f \n";
-    char line[24];
-    for (size_t i = 1; i < offsets_.size(); ++i) {
-      std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets_[i]);
-      s += line;
+    // The cross-reference as a stream: where each object is, in the file
+    // (type 1) or in an object stream (type 2).
+    const int xrefId = NewObj();
+    locs_[static_cast<size_t>(xrefId)] = {1, pos_, 0};
+    std::string table;
+    table.reserve(locs_.size() * 7);
+    auto put = [&](uint64_t v, int bytes) {
+      for (int b = bytes - 1; b >= 0; --b) table += static_cast<char>((v >> (8 * b)) & 0xFF);
+    };
+    for (size_t i = 0; i < locs_.size(); ++i) {
+      const Loc& l = locs_[i];
+      put(i == 0 ? 0 : l.type, 1);
+      put(i == 0 ? 0 : l.a, 4);
+      put(i == 0 ? 0xFFFF : l.b, 2);
     }
-    s += "trailer\n<< /Size " + std::to_string(offsets_.size()) + " /Root 1 0 R /Info 4 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-    Put(s);
+    const size_t xref = pos_;
+    Stream(xrefId, "/Type /XRef /Size " + std::to_string(locs_.size()) + " /W [1 4 2] /Root 1 0 R /Info 4 0 R",
+           table);
+    Put("startxref\n" + std::to_string(xref) + "\n%%EOF\n");
   }
 
  private:
@@ -262,12 +297,31 @@ class Writer {
     pos_ += n;
   }
   int NewObj() {
-    offsets_.push_back(0);
-    return static_cast<int>(offsets_.size() - 1);
+    locs_.push_back(Loc{});
+    return static_cast<int>(locs_.size() - 1);
   }
   void Begin(int id) {
-    offsets_[id] = pos_;
+    locs_[static_cast<size_t>(id)] = {1, pos_, 0};
     Put(std::to_string(id) + " 0 obj\n");
+  }
+  // An object that is no stream: it goes, packed with others, into an object stream.
+  void Obj(int id, std::string body) {
+    objects_.emplace_back(id, std::move(body));
+    if (objects_.size() >= 200) FlushObjects();
+  }
+  void FlushObjects() {
+    if (objects_.empty()) return;
+    const int sid = NewObj();
+    std::string head, data;
+    for (size_t i = 0; i < objects_.size(); ++i) {
+      head += std::to_string(objects_[i].first) + " " + std::to_string(data.size()) + " ";
+      data += objects_[i].second;
+      data += '\n';
+      locs_[static_cast<size_t>(objects_[i].first)] = {2, static_cast<uint64_t>(sid), static_cast<uint32_t>(i)};
+    }
+    const size_t n = objects_.size();
+    objects_.clear();
+    Stream(sid, "/Type /ObjStm /N " + std::to_string(n) + " /First " + std::to_string(head.size()), head + data);
   }
   // A stream object; `dict` holds the entries besides /Length and /Filter.
   void Stream(int id, const std::string& dict, const char* data, size_t n, bool compress = true) {
@@ -285,8 +339,7 @@ class Writer {
       len = zbuf_.size() - z_.avail_out;
     }
     Begin(id);
-    Put("<< " + dict + (compress ? " /Filter /FlateDecode" : "") + " /Length " + std::to_string(len) +
-        " >>\nstream\n");
+    Put("<<" + dict + (compress ? "/Filter/FlateDecode" : "") + "/Length " + std::to_string(len) + ">>stream\n");
     Put(body, len);
     Put("\nendstream\nendobj\n");
   }
@@ -297,27 +350,216 @@ class Writer {
     constexpr double k = 72.0 / 96.0;  // layout units to points
     c_.clear();
     g_ = GState{};
+    linesSeen_ = false;
+    StartPage(page.Width, page.Height);
     // Layout units with y down from the top left corner, as the display list has them.
     c_ += "0.75 0 0 -0.75 0 ";
     Num(c_, page.Height * k);
     c_ += "cm\n";
+    // What every page shows alike comes first, from the one form; it draws
+    // over nothing of this page's own (see FindCommon).
+    if (formObj_) c_ += "/Fm0 Do\n";
+    size_t next = 0;  // the next item of the form to pass over
     for (const auto& item : page.Items) {
-      if (auto* f = std::get_if<TfrxFillItem>(&item)) Fill(*f);
-      else if (auto* l = std::get_if<TfrxLineItem>(&item)) Line(*l);
-      else if (auto* s = std::get_if<TfrxShapeItem>(&item)) Shape(*s);
-      else if (auto* t = std::get_if<TfrxTextItem>(&item)) Text(*t, pages_.Fonts()[t->Font]);
-      else if (auto* p = std::get_if<TfrxPictureItem>(&item)) Picture(*p);
+      if (next < hoisted_.size() && SameItem(item, hoisted_[next])) {
+        ++next;
+        if (auto* l = std::get_if<TfrxLineItem>(&item); l && l->Width > 0) linesSeen_ = true;
+        continue;
+      }
+      Paint(item);
     }
+    DrawWaiting();
     EndText();
     int content = NewObj(), pageObj = NewObj();
     Stream(content, "", c_);
-    Begin(pageObj);
     std::string s = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
     Num(s, page.Width * k);
     Num(s, page.Height * k);
-    s += "] /Resources 3 0 R /Contents " + std::to_string(content) + " 0 R >>\nendobj\n";
-    Put(s);
+    s += "] /Resources 3 0 R /Contents " + std::to_string(content) + " 0 R >>";
+    Obj(pageObj, std::move(s));
     return pageObj;
+  }
+
+  void Paint(const TfrxDisplayItem& item) {
+    if (auto* f = std::get_if<TfrxFillItem>(&item)) Fill(*f);
+    else if (auto* l = std::get_if<TfrxLineItem>(&item)) Line(*l);
+    else if (auto* s = std::get_if<TfrxShapeItem>(&item)) Shape(*s);
+    else if (auto* t = std::get_if<TfrxTextItem>(&item)) Text(*t, pages_.Fonts()[t->Font]);
+    else if (auto* p = std::get_if<TfrxPictureItem>(&item)) Picture(*p);
+  }
+
+  // --- what repeats on every page ---
+
+  struct Box {
+    double x0, y0, x1, y1;
+  };
+  static Box LineBox(double x1, double y1, double x2, double y2, double w) {
+    // Square caps reach half the width past either end.
+    const double h = w / 2;
+    return {std::min(x1, x2) - h, std::min(y1, y2) - h, std::max(x1, x2) + h, std::max(y1, y2) + h};
+  }
+  static Box Bounds(const TfrxDisplayItem& item) {
+    if (auto* f = std::get_if<TfrxFillItem>(&item)) return {f->X, f->Y, f->X + f->W, f->Y + f->H};
+    if (auto* l = std::get_if<TfrxLineItem>(&item)) return LineBox(l->X1, l->Y1, l->X2, l->Y2, l->Width);
+    if (auto* s = std::get_if<TfrxShapeItem>(&item)) {
+      const double h = s->LineWidth / 2 + 1;
+      return {s->X - h, s->Y - h, s->X + s->W + h, s->Y + s->H + h};
+    }
+    if (auto* t = std::get_if<TfrxTextItem>(&item)) return {t->X, t->Y, t->X + t->W, t->Y + t->H};
+    auto& p = std::get<TfrxPictureItem>(item);
+    return {p.X, p.Y, p.X + p.W, p.Y + p.H};
+  }
+  // Boxes overlap when they share some area; boxes that only touch do not.
+  static bool Overlap(const Box& a, const Box& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+  }
+  static bool Same(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+  static bool SameItem(const TfrxDisplayItem& a, const TfrxDisplayItem& b) {
+    if (a.index() != b.index()) return false;
+    if (auto* x = std::get_if<TfrxFillItem>(&a)) {
+      auto& y = std::get<TfrxFillItem>(b);
+      return Same(x->X, y.X) && Same(x->Y, y.Y) && Same(x->W, y.W) && Same(x->H, y.H) && x->Color == y.Color;
+    }
+    if (auto* x = std::get_if<TfrxLineItem>(&a)) {
+      auto& y = std::get<TfrxLineItem>(b);
+      return Same(x->X1, y.X1) && Same(x->Y1, y.Y1) && Same(x->X2, y.X2) && Same(x->Y2, y.Y2) &&
+             Same(x->Width, y.Width) && x->Color == y.Color;
+    }
+    if (auto* x = std::get_if<TfrxShapeItem>(&a)) {
+      auto& y = std::get<TfrxShapeItem>(b);
+      return Same(x->X, y.X) && Same(x->Y, y.Y) && Same(x->W, y.W) && Same(x->H, y.H) && x->Shape == y.Shape &&
+             x->Fill == y.Fill && x->Stroke == y.Stroke && Same(x->LineWidth, y.LineWidth);
+    }
+    if (auto* x = std::get_if<TfrxTextItem>(&a)) {
+      auto& y = std::get<TfrxTextItem>(b);
+      return Same(x->X, y.X) && Same(x->Y, y.Y) && Same(x->W, y.W) && Same(x->H, y.H) && Same(x->GapX, y.GapX) &&
+             Same(x->GapY, y.GapY) && Same(x->LineSpacing, y.LineSpacing) && x->Font == y.Font &&
+             x->HAlign == y.HAlign && x->VAlign == y.VAlign && x->WordWrap == y.WordWrap && x->Html == y.Html &&
+             x->FirstLine == y.FirstLine && x->LineCount == y.LineCount && x->Text == y.Text;
+    }
+    auto& x = std::get<TfrxPictureItem>(a);
+    auto& y = std::get<TfrxPictureItem>(b);
+    return Same(x.X, y.X) && Same(x.Y, y.Y) && Same(x.W, y.W) && Same(x.H, y.H) && x.Image == y.Image &&
+           x.Center == y.Center && x.Stretched == y.Stretched && x.KeepAspectRatio == y.KeepAspectRatio;
+  }
+  // Kind and where the item starts: equal items have equal keys.
+  static uint64_t QuickKey(const TfrxDisplayItem& item) {
+    float a = 0, b = 0;
+    std::visit(
+        [&](const auto& v) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(v)>, TfrxLineItem>) a = v.X1, b = v.Y1;
+          else a = v.X, b = v.Y;
+        },
+        item);
+    uint32_t ua, ub;
+    std::memcpy(&ua, &a, 4);
+    std::memcpy(&ub, &b, 4);
+    return (static_cast<uint64_t>(ua) * 0x9E3779B97F4A7C15ull) ^ (static_cast<uint64_t>(ub) << 7) ^ item.index();
+  }
+  // What may be drawn once for every page: the items of the first page that
+  // every page has, in the same order, that nothing else of any page
+  // overlaps (so drawing them first changes nothing), and that depend on no
+  // state an earlier item leaves (an open shape's line ends).
+  void FindCommon() {
+    hoisted_.clear();
+    const int n = pages_.Count();
+    if (n < 2) return;
+    std::vector<TfrxDisplayItem> cand;
+    for (const auto& item : pages_.Page(0).Items) {
+      if (auto* s = std::get_if<TfrxShapeItem>(&item);
+          s && (s->Shape == TfrxShapeKind::skDiagonal1 || s->Shape == TfrxShapeKind::skDiagonal2))
+        continue;
+      if (auto* l = std::get_if<TfrxLineItem>(&item); l && !(l->Width > 0)) continue;
+      cand.push_back(item);
+    }
+    std::vector<char> alive(cand.size(), 1);
+    std::unordered_multimap<uint64_t, size_t> byKey;
+    auto index = [&] {
+      byKey.clear();
+      for (size_t k = 0; k < cand.size(); ++k)
+        if (alive[k]) byKey.emplace(QuickKey(cand[k]), k);
+    };
+    index();
+    // Which items every page has, in the first page's order.
+    std::vector<char> seen;
+    for (int p = 1; p < n && !byKey.empty(); ++p) {
+      seen.assign(cand.size(), 0);
+      size_t last = 0;
+      bool any = false;
+      for (const auto& item : pages_.Page(p).Items) {
+        auto range = byKey.equal_range(QuickKey(item));
+        for (auto it = range.first; it != range.second; ++it) {
+          const size_t k = it->second;
+          if (!alive[k] || seen[k] || !SameItem(item, cand[k])) continue;
+          if (any && k < last) {
+            alive[k] = 0;  // out of the first page's order
+          } else {
+            seen[k] = 1;
+            last = k;
+            any = true;
+          }
+          break;
+        }
+      }
+      bool dropped = false;
+      for (size_t k = 0; k < cand.size(); ++k)
+        if (alive[k] && !seen[k]) alive[k] = 0, dropped = true;
+      if (dropped) index();
+    }
+    std::vector<size_t> keep;
+    for (size_t k = 0; k < cand.size(); ++k)
+      if (alive[k]) keep.push_back(k);
+    if (keep.empty()) return;
+    // Nothing that is not common may overlap a common item, on any page.
+    std::vector<Box> box(cand.size());
+    for (size_t k : keep) box[k] = Bounds(cand[k]);
+    for (int p = 0; p < n && !keep.empty(); ++p) {
+      size_t next = 0;
+      for (const auto& item : pages_.Page(p).Items) {
+        if (next < keep.size() && SameItem(item, cand[keep[next]])) {
+          ++next;
+          continue;
+        }
+        const Box b = Bounds(item);
+        for (size_t j = 0; j < keep.size();)
+          if (Overlap(b, box[keep[j]])) {
+            if (j < next) --next;
+            keep.erase(keep.begin() + static_cast<long>(j));
+          } else {
+            ++j;
+          }
+      }
+    }
+    // An item left out is drawn with its page: what overlaps it must be too.
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (size_t j = 0; j < keep.size() && !changed; ++j)
+        for (size_t k = 0; k < cand.size() && !changed; ++k) {
+          if (std::find(keep.begin(), keep.end(), k) != keep.end()) continue;
+          if (Overlap(box[keep[j]], Bounds(cand[k]))) {
+            keep.erase(keep.begin() + static_cast<long>(j));
+            changed = true;
+          }
+        }
+    }
+    for (size_t k : keep) hoisted_.push_back(cand[k]);
+  }
+
+  void WriteForm() {
+    c_.clear();
+    g_ = GState{};
+    linesSeen_ = false;
+    StartPage(pages_.Page(0).Width, pages_.Page(0).Height);
+    for (const auto& item : hoisted_) Paint(item);
+    DrawWaiting();
+    EndText();
+    formObj_ = NewObj();
+    const TfrxPreparedPage& first = pages_.Page(0);
+    std::string dict = "/Type /XObject /Subtype /Form /BBox [0 0 ";
+    Num(dict, first.Width);
+    Num(dict, first.Height);
+    dict += "] /Resources 3 0 R";
+    Stream(formObj_, dict, c_);
   }
 
   void FillColor(TColor c) {
@@ -335,25 +577,41 @@ class Writer {
     }
     g_.lineWidth = w;
   }
+  // Coordinates are written from an origin that moves, by whole units, to
+  // where each path starts: rows that repeat then repeat in the file too.
+  // A whole-unit move keeps every position exactly where it was.
+  void Origin(double x, double y) {
+    const double nx = std::floor(x), ny = std::floor(y);
+    if (!std::isfinite(nx) || !std::isfinite(ny) || (nx == g_.ox && ny == g_.oy)) return;
+    c_ += "1 0 0 1 ";
+    Int(c_, static_cast<long long>(nx - g_.ox));
+    Int(c_, static_cast<long long>(ny - g_.oy));
+    c_ += "cm\n";
+    g_.ox = nx;
+    g_.oy = ny;
+  }
+  void Point(double x, double y) {
+    Num(c_, x - g_.ox);
+    Num(c_, y - g_.oy);
+  }
   void Rect(double x, double y, double w, double h) {
-    Num(c_, x);
-    Num(c_, y);
+    Point(x, y);
     Num(c_, w);
     Num(c_, h);
     c_ += "re ";
   }
   void MoveTo(double x, double y) {
-    Num(c_, x);
-    Num(c_, y);
+    Point(x, y);
     c_ += "m ";
   }
   void LineTo(double x, double y) {
-    Num(c_, x);
-    Num(c_, y);
+    Point(x, y);
     c_ += "l ";
   }
   void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
-    for (double v : {x1, y1, x2, y2, x3, y3}) Num(c_, v);
+    Point(x1, y1);
+    Point(x2, y2);
+    Point(x3, y3);
     c_ += "c ";
   }
 
@@ -374,11 +632,10 @@ class Writer {
   void MoveText(double x, double y) {
     if (std::isnan(lineX_)) {
       c_ += "1 0 0 -1 ";
-      Num(c_, x);
-      Num(c_, y);
+      Point(x, y);
       c_ += "Tm\n";
-      lineX_ = Rounded(x);
-      lineY_ = Rounded(y);
+      lineX_ = Rounded(x - g_.ox) + g_.ox;
+      lineY_ = Rounded(y - g_.oy) + g_.oy;
       return;
     }
     double dx = Rounded(x - lineX_), dy = Rounded(lineY_ - y);  // text space has y up
@@ -390,22 +647,161 @@ class Writer {
   }
 
   void Fill(const TfrxFillItem& f) {
+    BeforePaint({f.X, f.Y, f.X + f.W, f.Y + f.H}, f.Color);
     EndText();
+    Origin(f.X, f.Y);
     FillColor(f.Color);
     Rect(f.X, f.Y, f.W, f.H);
     c_ += "f\n";
   }
 
+  // Lines and texts wait, so that a column's frame lines go out as one path
+  // and the page's texts as one text object. What waits is drawn before
+  // anything that overlaps it in another colour (or at all, for pictures and
+  // shapes), and nothing that waits overlaps another waiting item of another
+  // colour: what covers what stays as the page has it.
+  struct Seg {
+    float x1, y1, x2, y2, width;
+    TColor color;
+  };
+  struct Waiting {
+    Box box;
+    TColor color;
+    bool text;
+    uint32_t at;  // into lines_ or texts_
+    bool done;
+  };
+  static constexpr double kCell = 64;  // layout units a side of the grid's cells
+
+  void Wait(const Box& b, TColor color, bool text, uint32_t at) {
+    // The older of two items that overlap in different colours goes first.
+    if (colours_.size() > 1 || (colours_.size() == 1 && colours_.begin()->first != color)) Settle(b, color, false);
+    const uint32_t id = static_cast<uint32_t>(waiting_.size());
+    waiting_.push_back(Waiting{b, color, text, at, false});
+    if (seen_.size() < waiting_.size()) seen_.resize(waiting_.size() * 2 + 64, 0);
+    ++colours_[color];
+    ForCells(b, [&](std::vector<uint32_t>& cell) { cell.push_back(id); });
+  }
+
+  template <class F>
+  void ForCells(const Box& b, F f) {
+    const int cx0 = std::clamp(static_cast<int>(std::floor(b.x0 / kCell)), 0, gridW_ - 1);
+    const int cx1 = std::clamp(static_cast<int>(std::floor(b.x1 / kCell)), 0, gridW_ - 1);
+    const int cy0 = std::clamp(static_cast<int>(std::floor(b.y0 / kCell)), 0, gridH_ - 1);
+    const int cy1 = std::clamp(static_cast<int>(std::floor(b.y1 / kCell)), 0, gridH_ - 1);
+    for (int y = cy0; y <= cy1; ++y)
+      for (int x = cx0; x <= cx1; ++x) f(grid_[static_cast<size_t>(y * gridW_ + x)]);
+  }
+
+  // Draws what waits and overlaps `b`, in a colour other than `color`
+  // (in any colour when `any`).
+  void Settle(const Box& b, TColor color, bool any) {
+    if (waiting_.empty()) return;
+    settle_.clear();
+    ++stamp_;
+    ForCells(b, [&](std::vector<uint32_t>& cell) {
+      for (uint32_t id : cell) {
+        Waiting& w = waiting_[id];
+        if (w.done || seen_[id] == stamp_) continue;
+        seen_[id] = stamp_;
+        if ((any || w.color != color) && Overlap(w.box, b)) settle_.push_back(id);
+      }
+    });
+    if (settle_.empty()) return;
+    std::sort(settle_.begin(), settle_.end());
+    Draw(settle_);
+  }
+
   void Line(const TfrxLineItem& l) {
-    EndText();
     if (!(l.Width > 0)) return;  // a line without width shows nothing
-    StrokeColor(l.Color);
-    LineWidth(l.Width);
-    if (g_.cap != 2) c_ += "2 J\n";
-    g_.cap = 2;
-    MoveTo(l.X1, l.Y1);
-    LineTo(l.X2, l.Y2);
-    c_ += "S\n";
+    linesSeen_ = true;
+    lines_.push_back(Seg{l.X1, l.Y1, l.X2, l.Y2, l.Width, l.Color});
+    Wait(LineBox(l.X1, l.Y1, l.X2, l.Y2, l.Width), l.Color, false, static_cast<uint32_t>(lines_.size() - 1));
+  }
+
+  void Text(const TfrxTextItem& t, const TfrxFont& font) {
+    if (t.Text.empty()) return;
+    texts_.push_back(t);
+    Wait({t.X, t.Y, t.X + t.W, t.Y + t.H}, font.Color, true, static_cast<uint32_t>(texts_.size() - 1));
+  }
+
+  void BeforePaint(const Box& b, TColor color, bool any = false) { Settle(b, color, any); }
+
+  void StartPage(double width, double height) {
+    gridW_ = std::max(1, static_cast<int>(std::ceil(width / kCell)));
+    gridH_ = std::max(1, static_cast<int>(std::ceil(height / kCell)));
+    grid_.resize(static_cast<size_t>(gridW_ * gridH_));
+    for (auto& cell : grid_) cell.clear();
+  }
+
+  void DrawWaiting() {
+    settle_.clear();
+    for (uint32_t id = 0; id < waiting_.size(); ++id)
+      if (!waiting_[id].done) settle_.push_back(id);
+    Draw(settle_);
+    waiting_.clear();
+    lines_.clear();
+    texts_.clear();
+    colours_.clear();
+    for (auto& cell : grid_) cell.clear();
+  }
+
+  // Draws waiting items (by number, in the page's order): the lines of each
+  // pen as one path, then the texts. Lines that continue one another along
+  // the same row or column become one: the ends of square caps cover the
+  // same ground either way.
+  void Draw(const std::vector<uint32_t>& ids) {
+    std::vector<Seg>& segs = drawSegs_;
+    segs.clear();
+    for (uint32_t id : ids) {
+      Waiting& w = waiting_[id];
+      w.done = true;
+      if (--colours_[w.color] == 0) colours_.erase(w.color);
+      if (!w.text) segs.push_back(lines_[w.at]);
+    }
+    if (!segs.empty()) {
+      EndText();
+      // By pen, then along a column (x fixed) or a row (y fixed), from the top or the left.
+      for (Seg& g : segs) {
+        if (Same(g.x1, g.x2) && g.y2 < g.y1) std::swap(g.y1, g.y2);
+        else if (Same(g.y1, g.y2) && g.x2 < g.x1) std::swap(g.x1, g.x2);
+      }
+      auto kind = [](const Seg& g) { return Same(g.x1, g.x2) ? 0 : Same(g.y1, g.y2) ? 1 : 2; };
+      std::stable_sort(segs.begin(), segs.end(), [&](const Seg& a, const Seg& b) {
+        if (a.color != b.color) return a.color < b.color;
+        if (!Same(a.width, b.width)) return a.width < b.width;
+        const int ka = kind(a), kb = kind(b);
+        if (ka != kb) return ka < kb;
+        if (ka == 0) return a.x1 != b.x1 ? a.x1 < b.x1 : a.y1 < b.y1;
+        if (ka == 1) return a.y1 != b.y1 ? a.y1 < b.y1 : a.x1 < b.x1;
+        return false;
+      });
+      for (size_t i = 0; i < segs.size();) {
+        const TColor color = segs[i].color;
+        const float width = segs[i].width;
+        Origin(segs[i].x1, segs[i].y1);
+        StrokeColor(color);
+        LineWidth(width);
+        if (g_.cap != 2) c_ += "2 J\n";
+        g_.cap = 2;
+        for (; i < segs.size() && segs[i].color == color && Same(segs[i].width, width);) {
+          Seg g = segs[i];
+          const int k = kind(g);
+          for (++i; k < 2 && i < segs.size() && segs[i].color == color && Same(segs[i].width, width) &&
+                    kind(segs[i]) == k;
+               ++i) {
+            const Seg& n = segs[i];
+            if (k == 0 && Same(n.x1, g.x1) && n.y1 <= g.y2 + width) g.y2 = std::max(g.y2, n.y2);
+            else if (k == 1 && Same(n.y1, g.y1) && n.x1 <= g.x2 + width) g.x2 = std::max(g.x2, n.x2);
+            else break;
+          }
+          MoveTo(g.x1, g.y1);
+          LineTo(g.x2, g.y2);
+        }
+        c_ += "S\n";
+      }
+    }
+    DrawTexts(ids);
   }
 
   // A quarter of an ellipse from angle a (multiple of pi/2) clockwise on screen.
@@ -418,7 +814,15 @@ class Writer {
   }
 
   void Shape(const TfrxShapeItem& s) {
+    BeforePaint(Bounds(TfrxDisplayItem(s)), 0, true);
     EndText();
+    Origin(s.X, s.Y);
+    // An open shape's ends are drawn as the lines before it on the page left them.
+    if (s.Shape == TfrxShapeKind::skDiagonal1 || s.Shape == TfrxShapeKind::skDiagonal2) {
+      const int cap = linesSeen_ ? 2 : 0;
+      if (g_.cap != cap) c_ += std::to_string(cap) + " J\n";
+      g_.cap = cap;
+    }
     double x = s.X, y = s.Y, w = s.W, h = s.H;
     bool path = true;
     switch (s.Shape) {
@@ -479,12 +883,14 @@ class Writer {
   }
 
   void Picture(const TfrxPictureItem& p) {
+    BeforePaint({p.X, p.Y, p.X + p.W, p.Y + p.H}, 0, true);
     EndText();
     if (!p.Image || p.Image->Width <= 0 || p.Image->Height <= 0) return;
     const TfrxImage& img = *p.Image;
     TfrxPicturePlacement at = PlacePicture(p);
     double dw = img.Width * at.ScaleX, dh = img.Height * at.ScaleY;
     int name = ImageName(img);
+    Origin(p.X, p.Y);
     c_ += "q ";
     Rect(p.X, p.Y, p.W, p.H);
     c_ += "W n\n";
@@ -492,8 +898,7 @@ class Writer {
     Num(c_, dw);
     c_ += "0 0 ";
     Num(c_, -dh);
-    Num(c_, at.X);
-    Num(c_, at.Y + dh);
+    Point(at.X, at.Y + dh);
     c_ += "cm /Im" + std::to_string(name) + " Do Q\n";
   }
 
@@ -579,6 +984,7 @@ class Writer {
     fr->widths.assign(n, -1);
     fr->used.assign(n, 0);
     fr->text.resize(n);
+    fr->code.assign(n, -1);
     faces_.push_back(std::move(fr));
     return faces_.back().get();
   }
@@ -592,24 +998,116 @@ class Writer {
     return x0 < t.X || y0 < t.Y || x1 > t.X + t.W || y1 > t.Y + t.H;
   }
 
-  void Text(const TfrxTextItem& t, const TfrxFont& font) {
-    TfrxTextEngine& te = TfrxTextEngine::Instance();
+  // A text laid out for writing: one shaped line, or a layout; whether it
+  // leaves its box, and where its glyphs reach. What it points at holds
+  // until the text engine's next call.
+  struct Laid {
     TfrxGlyphLine line;
     TfrxTextPlacement p;
-    bool clip;
-    PangoRectangle ink;
-    if (te.ShapeLine(t, font, line)) {
-      pango_glyph_string_extents(line.Run->glyphs, line.Run->item->analysis.font, &ink, nullptr);
-      clip = Outside(t, ink, line.X, line.Baseline);
+    bool shows = false, clip = false;
+    PangoRectangle inkRect{};
+    Box ink{};
+  };
+  static void Lay(const TfrxTextItem& t, const TfrxFont& font, Laid& l) {
+    TfrxTextEngine& te = TfrxTextEngine::Instance();
+    double x, y;
+    l.line = TfrxGlyphLine{};
+    if (te.ShapeLine(t, font, l.line)) {
+      pango_glyph_string_extents(l.line.Run->glyphs, l.line.Run->item->analysis.font, &l.inkRect, nullptr);
+      x = l.line.X, y = l.line.Baseline;
+      l.clip = Outside(t, l.inkRect, x, y);
     } else {
-      p = te.Place(t, font);
-      if (!p.Layout) return;
-      pango_layout_get_extents(p.Layout, &ink, nullptr);
-      clip = p.First > 0 || p.Last < p.LineCount || Outside(t, ink, p.OriginX, p.OriginY);
+      l.p = te.Place(t, font);
+      l.shows = l.p.Layout != nullptr;
+      if (!l.shows) return;
+      pango_layout_get_extents(l.p.Layout, &l.inkRect, nullptr);
+      x = l.p.OriginX, y = l.p.OriginY;
+      l.clip = l.p.First > 0 || l.p.Last < l.p.LineCount || Outside(t, l.inkRect, x, y);
+    }
+    l.shows = true;
+    const PangoRectangle& r = l.inkRect;
+    l.ink = {x + static_cast<double>(r.x) / PANGO_SCALE, y + static_cast<double>(r.y) / PANGO_SCALE,
+             x + static_cast<double>(r.x + r.width) / PANGO_SCALE, y + static_cast<double>(r.y + r.height) / PANGO_SCALE};
+  }
+
+  // Draws the texts of `ids` that wait: those that stay in their boxes in
+  // the text object, then those cut at their boxes, under one clip for as
+  // many as cannot show in one another's boxes.
+  void DrawTexts(const std::vector<uint32_t>& ids) {
+    struct Cutting {
+      const TfrxTextItem* t;
+      Box box, ink;
+    };
+    std::vector<Cutting> cuts;
+    // Nothing among them overlaps in another colour, so any order shows the
+    // same: by font, then column by column, a column's texts one under the
+    // other, which repeat most from one to the next.
+    std::vector<const TfrxTextItem*> order;
+    for (uint32_t id : ids)
+      if (waiting_[id].text) order.push_back(&texts_[waiting_[id].at]);
+    std::stable_sort(order.begin(), order.end(), [](const TfrxTextItem* a, const TfrxTextItem* b) {
+      if (a->Font != b->Font) return a->Font < b->Font;
+      if (!Same(a->X, b->X)) return a->X < b->X;
+      return a->Y < b->Y;
+    });
+    for (const TfrxTextItem* tp : order) {
+      const TfrxTextItem& t = *tp;
+      const TfrxFont& font = pages_.Fonts()[t.Font];
+      Laid laid;
+      Lay(t, font, laid);
+      if (!laid.shows) continue;
+      // Marked-up or underlined texts draw marks after their glyphs: each by itself.
+      if (!laid.clip || t.Html || (font.Style & (fsUnderline | fsStrikeOut))) DrawText(t, font, true, &laid);
+      else cuts.push_back({&t, {t.X, t.Y, t.X + t.W, t.Y + t.H}, laid.ink});
+    }
+    std::vector<std::vector<size_t>> groups;
+    for (size_t i = 0; i < cuts.size(); ++i) {
+      std::vector<size_t>* in = nullptr;
+      for (auto& g : groups) {
+        bool fits = true;
+        for (size_t j : g)
+          if (Overlap(cuts[i].ink, cuts[j].box) || Overlap(cuts[j].ink, cuts[i].box)) fits = false;
+        if (fits) {
+          in = &g;
+          break;
+        }
+      }
+      if (!in) in = &groups.emplace_back();
+      in->push_back(i);
+    }
+    for (const auto& g : groups) {
+      EndText();
+      Origin(cuts[g[0]].t->X, cuts[g[0]].t->Y);
+      const GState saved = g_;
+      c_ += "q ";
+      for (size_t i : g) Rect(cuts[i].t->X, cuts[i].t->Y, cuts[i].t->W, cuts[i].t->H);
+      c_ += "W n\n";
+      for (size_t i : g) DrawText(*cuts[i].t, pages_.Fonts()[cuts[i].t->Font], false);
+      EndText();
+      c_ += "Q\n";
+      g_ = saved;
+    }
+  }
+
+  // Writes the text's glyphs; with `ownClip`, cut at its box when it
+  // leaves it (else the caller has cut).
+  // `laid` when the text was just laid out and the engine not called since.
+  void DrawText(const TfrxTextItem& t, const TfrxFont& font, bool ownClip, const Laid* laid = nullptr) {
+    Laid mine;
+    if (!laid) {
+      Lay(t, font, mine);
+      laid = &mine;
+    }
+    if (!laid->shows) return;
+    const TfrxGlyphLine& line = laid->line;
+    const TfrxTextPlacement& p = laid->p;
+    const bool clip = laid->clip && ownClip;
+    if (clip) {
+      EndText();
+      Origin(t.X, t.Y);
     }
     GState saved = g_;
     if (clip) {
-      EndText();
       c_ += "q ";
       Rect(t.X, t.Y, t.W, t.H);
       c_ += "W n\n";
@@ -662,12 +1160,6 @@ class Writer {
         decorations_.push_back({x, baseline - static_cast<double>(use.strikePos) / PANGO_SCALE, width,
                                 static_cast<double>(use.strikeThick) / PANGO_SCALE});
     }
-    if (&use != g_.font) {
-      c_ += "/F" + std::to_string(face.index) + ' ';
-      Num(c_, use.size);
-      c_ += "Tf\n";
-      g_.font = &use;
-    }
     const double perUnit = 1000.0 / use.size;  // text space thousandths per layout unit
     double pen = x;
     double penY = std::nan("");
@@ -701,6 +1193,20 @@ class Writer {
         penY = gy;
         at = lineX_;
       }
+      const int code = face.Code(gid);
+      if (&use != g_.font || code / 256 != g_.fontPage) {
+        if (open) {
+          c_ += inStr ? ")] TJ\n" : "] TJ\n";
+          open = inStr = false;
+        }
+        c_ += "/F" + std::to_string(face.index);
+        if (code / 256) c_ += "_" + std::to_string(code / 256);
+        c_ += ' ';
+        Num(c_, use.size);
+        c_ += "Tf\n";
+        g_.font = &use;
+        g_.fontPage = code / 256;
+      }
       if (!open) {
         c_ += '[';
         open = true;
@@ -714,7 +1220,7 @@ class Writer {
       }
       if (!inStr) c_ += '(';
       inStr = true;
-      Code(c_, gid);
+      Byte(c_, static_cast<unsigned>(code % 256));
       at += face.Width(gid) / perUnit;
     }
     if (open) c_ += inStr ? ")] TJ\n" : "] TJ\n";
@@ -754,8 +1260,7 @@ class Writer {
     for (int k = 0; k < 6; ++k, h /= 26) tag += static_cast<char>('A' + h % 26);
     std::string base = "/" + tag + "+" + name;
 
-    int file = NewObj(), desc = NewObj(), cid = NewObj(), uni = NewObj(), type0 = NewObj();
-    fontObj_[fr.index] = type0;
+    int file = NewObj(), desc = NewObj(), cid = NewObj();
     Stream(file, "/Length1 " + std::to_string(len), data, len);
     hb_blob_destroy(blob);
     hb_face_destroy(sub);
@@ -789,9 +1294,8 @@ class Writer {
     Num(s, ext.descender * k);
     s += "/CapHeight ";
     Num(s, cap * k);
-    s += "/StemV 80 /FontFile2 " + std::to_string(file) + " 0 R >>\nendobj\n";
-    Begin(desc);
-    Put(s);
+    s += "/StemV 80 /FontFile2 " + std::to_string(file) + " 0 R >>";
+    Obj(desc, std::move(s));
 
     // Widths of the glyphs used, in runs of consecutive glyph numbers.
     s = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont " + base +
@@ -807,51 +1311,104 @@ class Writer {
       for (; g < fr.used.size() && fr.used[g]; ++g) Num(s, fr.Width(g));
       s += "] ";
     }
-    s += "] >>\nendobj\n";
-    Begin(cid);
-    Put(s);
+    s += "] >>";
+    Obj(cid, std::move(s));
 
-    // What the glyphs read as, for copying and searching text.
-    std::vector<std::pair<unsigned, std::string>> maps;
-    for (unsigned g = 1; g < fr.used.size(); ++g)
-      if (fr.used[g] && !fr.text[g].empty()) maps.emplace_back(g, Utf16Hex(fr.text[g]));
-    std::string cmap =
-        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-        "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-    for (size_t b = 0; b < maps.size(); b += 100) {
-      size_t e = std::min(maps.size(), b + 100);
-      cmap += std::to_string(e - b) + " beginbfchar\n";
-      for (size_t m = b; m < e; ++m) {
-        cmap += '<';
-        Hex4(cmap, maps[m].first);
-        cmap += "> <" + maps[m].second + ">\n";
+    // One font a page of codes: how its bytes name glyphs, and what they read
+    // as, for copying and searching text.
+    for (size_t pg = 0; pg < fr.pages.size(); ++pg) {
+      const std::vector<unsigned>& page = fr.pages[pg];
+      const std::string name = "ZenF" + std::to_string(fr.index) + "p" + std::to_string(pg);
+      std::vector<std::pair<unsigned, unsigned>> codes;  // code, glyph
+      for (unsigned c = 0; c < 256; ++c)
+        if (page[c]) codes.emplace_back(c, page[c]);
+      std::string enc =
+          "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+          "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n"
+          "/CMapName /" + name + " def\n/CMapType 1 def\n"
+          "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+      std::string uni =
+          "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+          "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+          "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+          "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+      auto hex2 = [](std::string& o, unsigned v) {
+        static const char* k = "0123456789ABCDEF";
+        o += k[(v >> 4) & 15];
+        o += k[v & 15];
+      };
+      std::vector<std::pair<unsigned, std::string>> reads;
+      for (const auto& [c, g] : codes)
+        if (!fr.text[g].empty()) reads.emplace_back(c, Utf16Hex(fr.text[g]));
+      for (size_t from = 0; from < codes.size(); from += 100) {
+        const size_t to = std::min(codes.size(), from + 100);
+        enc += std::to_string(to - from) + " begincidchar\n";
+        for (size_t m = from; m < to; ++m) {
+          enc += '<';
+          hex2(enc, codes[m].first);
+          enc += "> " + std::to_string(codes[m].second) + "\n";
+        }
+        enc += "endcidchar\n";
       }
-      cmap += "endbfchar\n";
+      for (size_t from = 0; from < reads.size(); from += 100) {
+        const size_t to = std::min(reads.size(), from + 100);
+        uni += std::to_string(to - from) + " beginbfchar\n";
+        for (size_t m = from; m < to; ++m) {
+          uni += '<';
+          hex2(uni, reads[m].first);
+          uni += "> <" + reads[m].second + ">\n";
+        }
+        uni += "endbfchar\n";
+      }
+      const char* end = "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+      enc += end;
+      uni += end;
+      const int encObj = NewObj(), uniObj = NewObj(), type0 = NewObj();
+      Stream(encObj,
+             "/Type /CMap /CMapName /" + name +
+                 " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>",
+             enc);
+      Stream(uniObj, "", uni);
+      Obj(type0, "<< /Type /Font /Subtype /Type0 /BaseFont " + base + " /Encoding " + std::to_string(encObj) +
+                     " 0 R /DescendantFonts [" + std::to_string(cid) + " 0 R] /ToUnicode " + std::to_string(uniObj) +
+                     " 0 R >>");
+      fontObj_.push_back({"F" + std::to_string(fr.index) + (pg ? "_" + std::to_string(pg) : std::string()), type0});
     }
-    cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-    Stream(uni, "", cmap);
-
-    Begin(type0);
-    Put("<< /Type /Font /Subtype /Type0 /BaseFont " + base + " /Encoding /Identity-H /DescendantFonts [" +
-        std::to_string(cid) + " 0 R] /ToUnicode " + std::to_string(uni) + " 0 R >>\nendobj\n");
   }
 
   const TfrxPreparedPages& pages_;
   TfrxOutputFile& f_;
   size_t pos_ = 0;
-  std::vector<size_t> offsets_;
+  // Where each object is: in the file at a (type 1), or the b-th object of object stream a (type 2).
+  struct Loc {
+    uint8_t type = 0;
+    uint64_t a = 0;
+    uint32_t b = 0;
+  };
+  std::vector<Loc> locs_;
+  std::vector<std::pair<int, std::string>> objects_;  // waiting for their object stream
   z_stream z_;
   std::string zbuf_;
   std::string c_;  // the page's content
   GState g_;
+  // What waits to be drawn on the page being written (see Wait).
+  std::vector<Waiting> waiting_;
+  std::vector<Seg> lines_, drawSegs_;
+  std::vector<TfrxTextItem> texts_;
+  std::unordered_map<TColor, int> colours_;  // of what waits, how many each
+  std::vector<std::vector<uint32_t>> grid_;  // what waits in each cell
+  int gridW_ = 1, gridH_ = 1;
+  std::vector<uint32_t> settle_, seen_;
+  uint32_t stamp_ = 0;
+  bool linesSeen_ = false;  // a line drawn on the page so far, in the page's order
+  std::vector<TfrxDisplayItem> hoisted_;  // what the form draws for every page
+  int formObj_ = 0;
   bool inText_ = false;
   double lineX_ = 0, lineY_ = 0;  // where the text object's current line starts
   std::vector<std::array<double, 4>> decorations_;
   std::unordered_map<PangoFont*, std::unique_ptr<FontUse>> uses_;
   std::vector<std::unique_ptr<FaceRes>> faces_;
-  std::unordered_map<int, int> fontObj_;
+  std::vector<std::pair<std::string, int>> fontObj_;  // resource name, object
   std::unordered_map<const TfrxImage*, std::pair<int, int>> images_;  // name, object
 };
 

@@ -519,6 +519,40 @@ TEST(Output, ExportFailuresAreReportedAndLeaveNoFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+// Texts are written a byte a glyph: more glyphs than a byte has codes, and
+// the bytes a string must escape, still read back as the texts were.
+TEST(Output, PdfTextsOfManyGlyphsReadBackWhole) {
+  if (!Have("pdftotext") || !Have("qpdf")) GTEST_SKIP() << "poppler-utils or qpdf missing";
+  TfrxPreparedPages pages;
+  TfrxFont font;
+  std::vector<std::string> lines = {"(paréntesis) \\barra\\ y fin)"};
+  std::string line;
+  for (uint32_t cp = 0xC0; cp <= 0x24F; ++cp) {
+    // UTF-8 of one Latin letter; the font lacks a few, which the text engine
+    // then draws through its general path.
+    line += static_cast<char>(0xC0 | (cp >> 6));
+    line += static_cast<char>(0x80 | (cp & 0x3F));
+    if (line.size() >= 60) {
+      lines.push_back(line);
+      line.clear();
+    }
+  }
+  lines.push_back(line);
+  for (int p = 0; p < 2; ++p) {
+    TfrxPreparedPage& page = pages.AddPage(900, 60 + 20 * lines.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+      page.Items.emplace_back(TfrxTextItem{10, 10 + 20.0f * i, 880, 20, 2, 1, 0, pages.FontIndex(font),
+                                           TfrxHAlign::haLeft, TfrxVAlign::vaTop, false, false, 0, -1, lines[i]});
+  }
+  zentest::TempDir dir;
+  const std::string pdf = dir.file("letras.pdf");
+  RenderPdf(pages, pdf);
+  EXPECT_EQ(Sh("qpdf --check '" + pdf + "'").status, 0);
+  ShRun text = Sh("pdftotext -raw '" + pdf + "' -");
+  ASSERT_EQ(text.status, 0) << text.out;
+  for (const std::string& l : lines) EXPECT_NE(text.out.find(l), std::string::npos) << l;
+}
+
 // A disk that fills up, or a file size limit, is named as the reason, by the
 // writer of either kind of font; the file being replaced stays as it was.
 TEST(Output, AFullDiskOrASizeLimitIsTheErrorAndTheOldFileStays) {
