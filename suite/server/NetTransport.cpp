@@ -1,6 +1,7 @@
 #include "suite/server/NetTransport.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -50,6 +51,8 @@ constexpr uint8_t kErrTransport = 'S', kErrServer = 'X', kErrDataset = 'D';
 using Clock = std::chrono::steady_clock;
 constexpr Clock::time_point kNever = Clock::time_point::max();
 
+// Free memory a process that serves keeps for its next answers.
+constexpr int kTrimThreshold = 8 * 1024 * 1024;
 // A connection keeps the room of its largest frame for the next, up to this.
 constexpr size_t kKeepRoom = 4 * 1024 * 1024;
 // A TLS session reads all that has arrived, up to this much at a time.
@@ -435,6 +438,14 @@ TNetServer::~TNetServer() { Stop(); }
 
 void TNetServer::Start() {
   if (config_.Key.empty()) throw rtl::EOSError("The application server needs a key to accept connections");
+  // Each answer builds and frees its rows: a megabyte or more for a long
+  // list. Left to its default, the allocator hands what a serving thread
+  // frees back to the system after every answer and faults it in again for
+  // the next, which costs a long answer a third of its time. A setting the
+  // environment gives (MALLOC_TRIM_THRESHOLD_, GLIBC_TUNABLES) stands.
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  if (!std::getenv("MALLOC_TRIM_THRESHOLD_") && !(tunables && std::strstr(tunables, "trim_threshold")))
+    mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
   addrinfo hints{}, *res = nullptr;
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;

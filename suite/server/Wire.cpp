@@ -64,12 +64,6 @@ void ReadFrame(const TByteSource& source, uint32_t limit, std::string& body) {
   body.resize(n);
 }
 
-void TWireWriter::F64(double v) {
-  int64_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  I64(bits);
-}
-
 void TWireWriter::Str(std::string_view s) {
   U32(static_cast<uint32_t>(s.size()));
   out_.append(s);
@@ -125,14 +119,10 @@ void TWireWriter::Packet(const data::TDataPacket& p) {
   }
   U32(static_cast<uint32_t>(p.Rows.size()));
   for (const auto& row : p.Rows)
-    for (size_t i = 0; i < p.Columns.size(); ++i) Var(i < row.size() ? row[i] : Variant::Null());
-}
-
-double TWireReader::F64() {
-  int64_t bits = I64();
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
+    for (size_t i = 0; i < p.Columns.size(); ++i) {
+      if (i < row.size()) Var(row[i]);
+      else Var(Variant::Null());
+    }
 }
 
 std::string TWireReader::Str() {
@@ -185,6 +175,20 @@ Variant TWireReader::Var(int depth) {
   }
 }
 
+void TWireReader::AppendVar(std::vector<Variant>& row) {
+  // The kinds a packet is mostly made of, without a value in between.
+  const size_t at = pos_;
+  switch (U32()) {
+    case rtl::varUString: row.emplace_back(Str()); return;
+    case rtl::varDouble: row.emplace_back(F64()); return;
+    case rtl::varInteger: row.emplace_back(Narrow<int32_t>(I64())); return;
+    case rtl::varSmallint: row.emplace_back(Narrow<int16_t>(I64())); return;
+    default:
+      pos_ = at;
+      row.push_back(Var(0));
+  }
+}
+
 data::TProviderRequest TWireReader::Request() {
   data::TProviderRequest r;
   r.ProviderName = Str();
@@ -227,7 +231,7 @@ data::TDataPacket TWireReader::Packet() {
   for (uint32_t r = 0; r < nr; ++r) {
     std::vector<Variant> row;
     row.reserve(nc);
-    for (uint32_t i = 0; i < nc; ++i) row.push_back(Var());
+    for (uint32_t i = 0; i < nc; ++i) AppendVar(row);
     p.Rows.push_back(std::move(row));
   }
   return p;

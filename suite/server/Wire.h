@@ -5,9 +5,11 @@
 // acted on.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/data/AppServer.h"
 
@@ -34,7 +36,7 @@ using TByteSource = std::function<size_t(char* buf, size_t n)>;
 /// more than twice what has), so an announced length costs nothing until
 /// its bytes come. Raises EWireError for an empty frame, for one longer
 /// than `limit` (before a byte of its body is read) and when the stream
-/// ends inside a frame.
+/// ends before a whole frame.
 std::string ReadFrame(const TByteSource& source, uint32_t limit);
 /// The same into `body`, whose room is used first: a connection that keeps
 /// one buffer allocates for its largest frame once.
@@ -54,7 +56,11 @@ class TWireWriter {
     U32(static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32));
     U32(static_cast<uint32_t>(v));
   }
-  void F64(double v);
+  void F64(double v) {
+    int64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    I64(bits);
+  }
   void Str(std::string_view s);
   void Var(const rtl::Variant& v);
   void Request(const data::TProviderRequest& r);
@@ -79,7 +85,12 @@ class TWireReader {
     const uint64_t hi = U32();
     return static_cast<int64_t>((hi << 32) | U32());
   }
-  double F64();
+  double F64() {
+    const int64_t bits = I64();
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+  }
   std::string Str();
   rtl::Variant Var();
   data::TProviderRequest Request();
@@ -90,6 +101,8 @@ class TWireReader {
 
  private:
   rtl::Variant Var(int depth);
+  /// The next value, made in place at the end of `row`.
+  void AppendVar(std::vector<rtl::Variant>& row);
   std::string_view Take(size_t n) {
     if (n > in_.size() - pos_) throw EWireError("The message ends too soon");
     auto s = in_.substr(pos_, n);
