@@ -2,6 +2,7 @@
 // element or attribute, a bad number or a missing name is refused with the
 // line and the name of what is wrong, so a typing error in a layout shows at
 // load time and not as a silently empty report.
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -56,10 +57,12 @@ class TfrxLayoutReader {
       Fail(n, "text '" + rtl::Trim(n.Text).substr(0, 30) + "' is not allowed in <" + where + ">");
   }
 
+  static constexpr double kLargestNumber = 100000;
+
   // Attribute access that remembers what was read, so leftovers can be refused.
   class Attrs {
    public:
-    Attrs(TfrxLayoutReader& rd, const XmlNode& n, double scale = 1) : rd_(rd), n_(n), scale_(scale) {}
+    Attrs(TfrxLayoutReader&, const XmlNode& n, double scale = 1) : n_(n), scale_(scale) {}
     const std::string* Get(const char* key) {
       used_.insert(key);
       return n_.Attr(key);
@@ -81,6 +84,9 @@ class TfrxLayoutReader {
       double d = std::strtod(t.c_str(), &end);
       if (t.empty() || *end != '\0')
         Fail(n_, "attribute '" + std::string(key) + "' of " + What() + ": '" + *v + "' is not a number");
+      // Far beyond any paper, and within what the engine measures and draws in.
+      if (!std::isfinite(d) || std::fabs(d) > kLargestNumber)
+        Fail(n_, "attribute '" + std::string(key) + "' of " + What() + ": '" + *v + "' is out of range");
       return d;
     }
     // A position or size, converted from the page's unit.
@@ -159,7 +165,6 @@ class TfrxLayoutReader {
     }
 
    private:
-    TfrxLayoutReader& rd_;
     const XmlNode& n_;
     double scale_;
     std::set<std::string> used_;
