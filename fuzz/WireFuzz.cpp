@@ -1,5 +1,7 @@
-// Frames of the network transport, read as the server reads a request and
-// as the client reads an answer; what is read is written again the same way.
+// A stream of the network transport's frames, read through its frame reader;
+// each frame is read as the server reads a request or the client an answer,
+// and what is read is written again the same way.
+#include <algorithm>
 #include <vector>
 
 #include "fuzz/Fuzz.h"
@@ -52,18 +54,37 @@ std::string ReadAndWrite(std::string_view frame) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string once;
-  try {
-    once = ReadAndWrite(std::string_view(reinterpret_cast<const char*>(data), size));
-  } catch (const suite::EWireError&) {
-    return 0;
+  zenfuzz::TInput in(data, size);
+  // The bytes arrive in pieces of a size the input chooses, as a network gives them.
+  const size_t piece = in.Byte() % 16 + 1;
+  const std::string stream = in.Rest();
+  size_t at = 0;
+  const suite::TByteSource source = [&](char* buf, size_t n) {
+    const size_t k = std::min({n, piece, stream.size() - at});
+    stream.copy(buf, k, at);
+    at += k;
+    return k;
+  };
+  while (at < stream.size()) {
+    std::string frame;
+    try {
+      frame = suite::ReadFrame(source, suite::kMaxRequestFrame);
+    } catch (const suite::EWireError&) {
+      return 0;
+    }
+    std::string once;
+    try {
+      once = ReadAndWrite(frame);
+    } catch (const suite::EWireError&) {
+      continue;  // the server answers the frame with an error and reads the next
+    }
+    std::string twice;
+    try {
+      twice = ReadAndWrite(once);
+    } catch (const suite::EWireError& e) {
+      zenfuzz::Fail("a message written from one that was read is refused: " + e.Message);
+    }
+    zenfuzz::Check(twice == once, "a message read back is not the message written");
   }
-  std::string twice;
-  try {
-    twice = ReadAndWrite(once);
-  } catch (const suite::EWireError& e) {
-    zenfuzz::Fail("a message written from one that was read is refused: " + e.Message);
-  }
-  zenfuzz::Check(twice == once, "a message read back is not the message written");
   return 0;
 }
