@@ -1,24 +1,37 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of fuzz/ with clang's libFuzzer and the address and
-# undefined-behaviour sanitizers (in build-fuzz), then runs each for a
-# bounded time, starting from its stored inputs.
-#   scripts/fuzz.sh [SECONDS [TARGET...]]
-# SECONDS: each target's time (60 by default). TARGET: a name of
-# fuzz/<TARGET>Fuzz.cpp (every one by default). New inputs that reach further
-# are kept in build-fuzz/corpus/TARGET; an input that finds a fault is written
-# to build-fuzz/faults/TARGET/, and the script then ends with status 1 once
-# every target has run. ./test.sh replays the stored inputs of fuzz/corpus
-# and fuzz/reproducers; copy a fault's input into fuzz/reproducers/TARGET/
-# when it is mended, so that it stays mended.
+# Builds the fuzz targets of fuzz/ with clang's libFuzzer and the sanitizers
+# and runs each for a bounded time (see usage below).
 set -euo pipefail
-repo=$(cd "$(dirname "$0")/.." && pwd)
+usage() {
+  cat <<'USAGE'
+usage: scripts/fuzz.sh [SECONDS [TARGET...]]
+
+Builds the fuzz targets of fuzz/ with clang's libFuzzer and the address and
+undefined-behaviour sanitizers (in build-fuzz), then runs each for SECONDS,
+starting from its stored inputs. New inputs that reach further are kept in
+build-fuzz/corpus/TARGET; an input that finds a fault is written to
+build-fuzz/faults/TARGET/, and the script ends with status 1 once every
+target has run. ./test.sh replays the stored inputs of fuzz/corpus and
+fuzz/reproducers: copy a fault's input into fuzz/reproducers/TARGET/ when it
+is mended, so that it stays mended.
+
+  SECONDS     each target's time (60 unless given)
+  TARGET      a target, the name of fuzz/TARGETFuzz.cpp without Fuzz.cpp
+              (every one unless given)
+  -h, --help  this text
+
+ZEN_JOBS sets how many build jobs run at once.
+USAGE
+}
 case "${1:-}" in
-  -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h|--help) usage; exit 0 ;;
 esac
+repo=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -eq 0 ]; then
   echo "fuzz.sh: SECONDS must be a whole number above 0, not '$seconds'" >&2
+  usage >&2
   exit 64
 fi
 jobs=${ZEN_JOBS:-$(nproc)}
@@ -43,6 +56,7 @@ fi
 for t in "${targets[@]}"; do
   if [ ! -f "$repo/fuzz/${t}Fuzz.cpp" ]; then
     echo "fuzz.sh: no target $t (fuzz/${t}Fuzz.cpp)" >&2
+    usage >&2
     exit 64
   fi
 done

@@ -50,6 +50,7 @@ for script in run-main run-network run-postgres; do
   help "USER SCRIPT" "scripts/$script.sh"
 done
 help "" scripts/run-blocked.sh
+help "SECONDS TARGET" scripts/fuzz.sh
 help "" scripts/install-deps.sh
 help "" bash scripts/services.sh
 help "" bash scripts/appserver.sh
@@ -63,7 +64,7 @@ done
 [ -e "$ZEN_ROOT" ] && fail "zensetup --help laid down an installation"
 
 # Wrong usage: no work done, the usage on standard error, a failing status.
-for bad in "./test.sh nonsense" "scripts/run-blocked.sh extra" "$build/bin/zensetup --nonsense" \
+for bad in "./test.sh nonsense" "scripts/run-blocked.sh extra" "scripts/fuzz.sh nonsense" "$build/bin/zensetup --nonsense" \
            "$build/bin/menuhost --nonsense"; do
   # shellcheck disable=SC2086
   run $bad
