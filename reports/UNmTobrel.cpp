@@ -199,6 +199,9 @@ void TFrmNmTobrel::BtnReporteClick(rtl::TObject* Sender) {
   TDtmNmTobrel& datos = Datos();
   pkg::YClientDataSet* q = datos.QryNmCenca;
   const std::string texto = q->CommandText();
+  // The run only reads: the look-ups that every row repeats (a chain's head,
+  // the organisation levels) travel once each.
+  data::TReadOnlyRun lectura(q->RemoteServer());
   try {
     q->DisableControls();
     try {

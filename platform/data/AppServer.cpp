@@ -1,6 +1,9 @@
 #include "platform/data/AppServer.h"
 
+#include <list>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/data/Text.h"
 #include "platform/rtl/SysUtils.h"
@@ -108,16 +111,109 @@ std::shared_ptr<IAppServer> CreateRemoteServer(const TServerAddress& address) {
 
 // --- connections ---------------------------------------------------------------------
 
-TCustomRemoteServer::~TCustomRemoteServer() { server_.reset(); }
+// The answers of a read-only run, the newest first; the oldest are let go
+// past a bound, so a run of many different requests holds no more than that.
+struct TCustomRemoteServer::TRunAnswers {
+  int depth = 0;
+  static constexpr size_t kMost = 4096;
+  struct Answer {
+    std::string key;
+    TDataPacket packet;
+  };
+  std::list<Answer> answers;
+  std::unordered_map<std::string_view, std::list<Answer>::iterator> index;
+  void Forget() {
+    index.clear();
+    answers.clear();
+  }
+};
+
+namespace {
+
+// What a request asks, as one text: provider, command text, and each
+// parameter's name, types and value. False when a value is of a kind whose
+// equality this does not decide (arrays and the like): such a request is
+// always sent.
+bool RequestKey(const TProviderRequest& r, std::string& key) {
+  key.clear();
+  key.reserve(r.ProviderName.size() + r.CommandText.size() + 32 * r.Params.size() + 4);
+  auto add = [&](const void* p, size_t n) { key.append(static_cast<const char*>(p), n); };
+  auto text = [&](const std::string& s) {
+    const uint64_t n = s.size();
+    add(&n, sizeof n);
+    key += s;
+  };
+  text(r.ProviderName);
+  text(r.CommandText);
+  for (const TRequestParam& p : r.Params) {
+    text(p.Name);
+    const int32_t types[2] = {static_cast<int32_t>(p.DataType), static_cast<int32_t>(p.ParamType)};
+    add(types, sizeof types);
+    const rtl::TVarType vt = p.Value.VarType();
+    add(&vt, sizeof vt);
+    switch (vt) {
+      case rtl::varEmpty:
+      case rtl::varNull:
+        break;
+      case rtl::varSmallint: case rtl::varInteger: case rtl::varShortInt: case rtl::varByte:
+      case rtl::varWord: case rtl::varLongWord: case rtl::varInt64: case rtl::varBoolean: {
+        const int64_t v = p.Value.AsInt64();
+        add(&v, sizeof v);
+        break;
+      }
+      case rtl::varSingle: case rtl::varDouble: case rtl::varDate: case rtl::varCurrency: {
+        const double v = p.Value.AsDouble();
+        add(&v, sizeof v);
+        break;
+      }
+      case rtl::varOleStr: case rtl::varString: case rtl::varUString:
+        text(p.Value.AsString());
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+// The server as the connection's users call it: a method call may change
+// what the session sees, so it ends what the run knows.
+class TCallsForgetAnswers : public IAppServer {
+ public:
+  TCallsForgetAnswers(std::shared_ptr<IAppServer> server, std::shared_ptr<TCustomRemoteServer::TRunAnswers> run)
+      : server_(std::move(server)), run_(std::move(run)) {}
+  Variant Invoke(const std::string& method, std::span<Variant* const> args) override {
+    run_->Forget();
+    return server_->Invoke(method, args);
+  }
+  TDataPacket GetRecords(const TProviderRequest& request) override { return server_->GetRecords(request); }
+
+ private:
+  std::shared_ptr<IAppServer> server_;
+  std::shared_ptr<TCustomRemoteServer::TRunAnswers> run_;
+};
+
+}  // namespace
+
+TCustomRemoteServer::TCustomRemoteServer(rtl::TComponent* owner)
+    : rtl::TComponent(owner), run_(std::make_shared<TRunAnswers>()) {}
+
+TCustomRemoteServer::~TCustomRemoteServer() {
+  calls_.reset();
+  server_.reset();
+}
 
 void TCustomRemoteServer::SetConnected(bool value) {
   if (value == Connected()) return;
+  run_->Forget();
   if (value) {
     if (BeforeConnect) BeforeConnect(this);
     server_ = CreateServer();
+    calls_ = std::make_shared<TCallsForgetAnswers>(server_, run_);
     if (AfterConnect) AfterConnect(this);
   } else {
     if (BeforeDisconnect) BeforeDisconnect(this);
+    calls_.reset();
     server_.reset();
     if (AfterDisconnect) AfterDisconnect(this);
   }
@@ -125,7 +221,37 @@ void TCustomRemoteServer::SetConnected(bool value) {
 
 TAppServer TCustomRemoteServer::AppServer() {
   if (!server_) SetConnected(true);
-  return TAppServer(server_);
+  return TAppServer(calls_);
+}
+
+TDataPacket TCustomRemoteServer::GetRecords(const TProviderRequest& request) {
+  TAppServer server = AppServer();
+  TRunAnswers& run = *run_;
+  std::string key;
+  if (run.depth == 0 || !RequestKey(request, key)) return server->GetRecords(request);
+  if (auto it = run.index.find(key); it != run.index.end()) {
+    run.answers.splice(run.answers.begin(), run.answers, it->second);
+    return it->second->packet;
+  }
+  TDataPacket packet = server->GetRecords(request);  // a failure keeps nothing
+  run.answers.push_front({std::move(key), packet});
+  run.index.emplace(run.answers.front().key, run.answers.begin());
+  if (run.answers.size() > TRunAnswers::kMost) {
+    run.index.erase(run.answers.back().key);
+    run.answers.pop_back();
+  }
+  return packet;
+}
+
+TReadOnlyRun::TReadOnlyRun(TCustomRemoteServer* server) {
+  if (!server) return;
+  run_ = server->run_;
+  ++run_->depth;
+}
+
+TReadOnlyRun::~TReadOnlyRun() {
+  if (!run_) return;
+  if (--run_->depth == 0) run_->Forget();
 }
 
 std::shared_ptr<IAppServer> TDCOMConnection::CreateServer() {

@@ -108,10 +108,12 @@ void SetRemoteTransport(TAppServerFactory factory);
 /// unavailable" when none is set.
 std::shared_ptr<IAppServer> CreateRemoteServer(const TServerAddress& address);
 
+class TReadOnlyRun;
+
 /// A connection to an application server.
 class TCustomRemoteServer : public rtl::TComponent {
  public:
-  explicit TCustomRemoteServer(rtl::TComponent* owner = nullptr) : rtl::TComponent(owner) {}
+  explicit TCustomRemoteServer(rtl::TComponent* owner = nullptr);
   ~TCustomRemoteServer() override;
   std::string ClassName() const override { return "TCustomRemoteServer"; }
 
@@ -121,15 +123,42 @@ class TCustomRemoteServer : public rtl::TComponent {
   void Close() { SetConnected(false); }
   /// The server object; connects first when needed.
   TAppServer AppServer();
+  /// The provider's rows for `request` (connecting first when needed). Inside
+  /// a read-only run, a request that asks exactly what one asked before in
+  /// the run is answered with that answer, without the round trip.
+  TDataPacket GetRecords(const TProviderRequest& request);
 
   rtl::TNotifyEvent BeforeConnect, AfterConnect, BeforeDisconnect, AfterDisconnect;
+
+  struct TRunAnswers;  ///< what a read-only run has been answered
 
  protected:
   /// Makes the server object; raises when it cannot.
   virtual std::shared_ptr<IAppServer> CreateServer() = 0;
 
  private:
+  friend class TReadOnlyRun;
   std::shared_ptr<IAppServer> server_;
+  std::shared_ptr<IAppServer> calls_;  // the server, as the connection's users call it
+  std::shared_ptr<TRunAnswers> run_;
+};
+
+/// A stretch of work that only reads from the connection's server (a report
+/// run): while it lasts, the same provider request with the same command
+/// text and parameters of the same types and values is sent once, and asked
+/// again it gets the rows it got the first time. A request that failed is
+/// sent again; a method call on the connection (which may change what the
+/// session sees) forgets every answer; so does the end of the run. Runs may
+/// nest: the outermost one decides.
+class TReadOnlyRun {
+ public:
+  explicit TReadOnlyRun(TCustomRemoteServer* server);  ///< null: nothing is kept
+  ~TReadOnlyRun();
+  TReadOnlyRun(const TReadOnlyRun&) = delete;
+  TReadOnlyRun& operator=(const TReadOnlyRun&) = delete;
+
+ private:
+  std::shared_ptr<TCustomRemoteServer::TRunAnswers> run_;
 };
 
 /// The original's DCOM connection: ComputerName, ServerGUID, ServerName. A

@@ -34,8 +34,7 @@ TDataPacket TCustomClientDataSet::Fetch() {
     const TParam& p = params_[i];
     req.Params.push_back({p.Name, p.DataType, p.ParamType, p.Value()});
   }
-  TAppServer server = remoteServer_->AppServer();
-  return server->GetRecords(req);
+  return remoteServer_->GetRecords(req);
 }
 
 void TCustomClientDataSet::InternalOpen() {

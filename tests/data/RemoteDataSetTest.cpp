@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <string>
@@ -120,4 +121,59 @@ TEST_F(Remote, MethodsAreCalledByNameWithEveryArgumentByReference) {
   EXPECT_FALSE(other->Connected());
   other->ComputerName = "nomina-srv";  // no network transport in this process
   EXPECT_THROW(other->Open(), EOleSysError);
+}
+
+// Inside a read-only run a request asked again is answered from the run:
+// the same provider, text, parameter types and values; each reopening still
+// runs the dataset's events. Anything else goes to the server.
+TEST_F(Remote, AReadOnlyRunSendsEachRequestOnceAndForgetsAtItsEnd) {
+  int opens = 0;
+  q->AfterOpen = [&](TDataSet*) { ++opens; };
+  TParam& company = q->Params().ParamByName("P_COD_EMPR");
+  auto reopen = [&](const std::function<void()>& change) {
+    q->Close();
+    change();
+    q->Open();
+  };
+  {
+    TReadOnlyRun run(con);
+    struct Case {
+      const char* what;
+      std::function<void()> change;
+      size_t sent;  ///< requests the server has seen after it
+    } cases[] = {
+        {"first", [] {}, 1},
+        {"the same again", [] {}, 1},
+        {"another value", [&] { company.SetAsInteger(2); }, 2},
+        {"the first value again", [&] { company.SetAsInteger(1); }, 2},
+        {"the same value as another type", [&] { company.SetAsSmallInt(1); }, 3},
+        {"another text", [&] { q->SetCommandText(q->CommandText() + " "); }, 4},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      try {
+        reopen(c.change);
+      } catch (const rtl::Exception&) {
+        // company 2 is refused; the refusal is no answer to keep
+      }
+      EXPECT_EQ(server->Requests.size(), c.sent);
+    }
+    // A refused request is sent again and refused again.
+    company.SetAsInteger(2);
+    EXPECT_THROW(reopen([] {}), rtl::EDatabaseError);
+    EXPECT_EQ(server->Requests.size(), 5u);
+    company.SetAsSmallInt(1);
+    // A method call may change what the session sees: nothing is kept past it.
+    server->AddMethod("AsignaEmpresa", [](std::span<Variant* const>) { return Variant(); });
+    Variant e(int32_t{1});
+    con->AppServer().Call("AsignaEmpresa", e);
+    reopen([] {});
+    EXPECT_EQ(server->Requests.size(), 6u);
+    EXPECT_EQ(q->RecordCount(), 2);
+  }
+  // After the run every open asks again.
+  reopen([] {});
+  reopen([] {});
+  EXPECT_EQ(server->Requests.size(), 8u);
+  EXPECT_EQ(opens, 8) << "every open that succeeded ran its events";
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -370,6 +371,35 @@ TEST_F(CorridaCadena, ALongChainGoesOnWithoutANewHeadBlockAndAMemberZeroIsHidden
   EXPECT_TRUE(tiene(0, "CABEZA DEL ENCARGO"));
   EXPECT_FALSE(tiene(1, "CABEZA DEL ENCARGO"));
   EXPECT_TRUE(tiene(1, "Página: 2"));
+}
+
+// A report run only reads: a look-up that every row repeats (the chain's
+// head, the organisation levels) reaches the server once in the run, and
+// the next run asks again.
+TEST_F(CorridaCadena, ARunSendsEachDistinctRequestOnce) {
+  TScriptedDriver ui;
+  auto run = [&] {
+    const size_t from = espias_.pedidos.size();
+    ui.Then([](TDialog& d) { return d.AnswerDefault(); });
+    forma_->BtnReporteClick(forma_->BitBtnPrelimin);
+    std::map<std::string, int> sent;
+    for (size_t i = from; i < espias_.pedidos.size(); ++i) {
+      const data::TProviderRequest& p = espias_.pedidos[i];
+      std::string key = p.ProviderName + "|" + p.CommandText;
+      for (const auto& r : p.Params) key += "|" + r.Name + "=" + std::to_string(r.DataType) + ":" + rtl::VarToStr(r.Value);
+      ++sent[key];
+    }
+    return sent;
+  };
+  const auto first = run();
+  ASSERT_FALSE(first.empty());
+  int niveles = 0;
+  for (const auto& [key, n] : first) {
+    EXPECT_EQ(n, 1) << key;
+    niveles += key.rfind("DtsPGnNivel|", 0) == 0;
+  }
+  EXPECT_GT(niveles, 0);
+  EXPECT_EQ(run(), first) << "a run keeps nothing for the next";
 }
 
 TEST_F(CorridaCadena, EachChainPrintsOnAPageOfItsOwnAndExportsToPdf) {
