@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 
@@ -271,36 +272,59 @@ void RenderPng(const TfrxPreparedPages& pages, int pageIndex, const std::string&
 // --- text ---------------------------------------------------------------------
 namespace {
 
-std::vector<std::string> CodePoints(const std::string& s) {
-  std::vector<std::string> out;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    out.push_back(s.substr(i, n));
-    i += n;
+// A character of the page's texts as a cell of the grid: where its bytes are
+// among the texts kept for the page; a cell of no bytes is a blank.
+struct Cell {
+  uint32_t at = 0;
+  uint32_t n = 0;
+};
+
+class PageCells {
+ public:
+  // The code points of `s` as cells.
+  void CodePoints(std::string_view s, std::vector<Cell>& out) {
+    out.clear();
+    const uint32_t base = static_cast<uint32_t>(keep_.size());
+    keep_.append(s);
+    for (size_t i = 0; i < s.size();) {
+      unsigned char c = static_cast<unsigned char>(s[i]);
+      size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      n = std::min(n, s.size() - i);
+      out.push_back({base + static_cast<uint32_t>(i), static_cast<uint32_t>(n)});
+      i += n;
+    }
   }
-  return out;
-}
+  bool Space(Cell c) const { return c.n == 1 && keep_[c.at] == ' '; }
+  // A cell that shows nothing: a blank of the grid, or a blank of a text.
+  bool Free(Cell c) const { return c.n == 0 || Space(c); }
+  void Append(std::string& o, Cell c) const {
+    if (c.n == 0) o += ' ';
+    else o.append(keep_, c.at, c.n);
+  }
+
+ private:
+  std::string keep_;
+};
 
 // Splits a line into chunks of at most `width` characters at blanks; a word
 // longer than the width stays whole on a row of its own.
-std::vector<std::vector<std::string>> WrapCells(const std::vector<std::string>& line, size_t width) {
-  std::vector<std::vector<std::string>> rows;
+std::vector<std::vector<Cell>> WrapCells(const PageCells& cells, const std::vector<Cell>& line, size_t width) {
+  std::vector<std::vector<Cell>> rows;
   size_t i = 0;
   while (i < line.size()) {
     size_t end = std::min(line.size(), i + width);
     if (end < line.size()) {
       size_t cut = end;
-      while (cut > i && line[cut] != " ") --cut;
+      while (cut > i && !cells.Space(line[cut])) --cut;
       if (cut > i) {
         end = cut;
       } else {
-        while (end < line.size() && line[end] != " ") ++end;
+        while (end < line.size() && !cells.Space(line[end])) ++end;
       }
     }
-    rows.emplace_back(line.begin() + i, line.begin() + end);
+    rows.emplace_back(line.begin() + static_cast<long>(i), line.begin() + static_cast<long>(end));
     i = end;
-    while (i < line.size() && line[i] == " ") ++i;
+    while (i < line.size() && cells.Space(line[i])) ++i;
   }
   if (rows.empty()) rows.emplace_back();
   return rows;
@@ -311,39 +335,42 @@ std::vector<std::vector<std::string>> WrapCells(const std::vector<std::string>& 
 std::vector<std::string> RenderPageText(const TfrxPreparedPages& pages, int pageIndex,
                                         double cellWidth, double cellHeight) {
   const TfrxPreparedPage& page = pages.Page(pageIndex);
-  std::vector<std::vector<std::string>> grid;
+  PageCells cells;
+  std::vector<std::vector<Cell>> grid;
   // The cells are wider than most of a page's letters, so a text may need
   // more cells than its box has; what is left over is written after every
   // box, where it runs into blank cells only.
   struct Overflow {
     size_t row, col;
-    std::vector<std::string> rest;
+    std::vector<Cell> rest;
   };
   std::vector<Overflow> overflows;
+  std::vector<std::vector<Cell>> lines;
   for (const auto& item : page.Items) {
     auto* t = std::get_if<TfrxTextItem>(&item);
     if (!t || t->Text.empty()) continue;
-    std::string text = t->Html ? StripHtml(t->Text) : t->Text;
+    const std::string stripped = t->Html ? StripHtml(t->Text) : std::string();
+    const std::string_view text = t->Html ? std::string_view(stripped) : std::string_view(t->Text);
     int col = static_cast<int>(std::lround(t->X / cellWidth));
     int row = static_cast<int>(std::lround(t->Y / cellHeight));
-    size_t cells = std::max<long>(1, std::lround(t->W / cellWidth));
+    size_t width = std::max<long>(1, std::lround(t->W / cellWidth));
     size_t maxRows = std::max<long>(1, static_cast<long>(t->H / cellHeight + 0.25));
-    std::vector<std::vector<std::string>> lines;
+    lines.clear();
     size_t start = 0;
     while (start <= text.size()) {
       size_t nl = text.find('\n', start);
-      std::string ln = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-      if (!ln.empty() && ln.back() == '\r') ln.pop_back();
-      lines.push_back(CodePoints(ln));
-      if (nl == std::string::npos) break;
+      std::string_view ln = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+      if (!ln.empty() && ln.back() == '\r') ln.remove_suffix(1);
+      cells.CodePoints(ln, lines.emplace_back());
+      if (nl == std::string_view::npos) break;
       start = nl + 1;
     }
     // Wrapping that would push words out of the box's rows is left undone:
     // a line running on is easier to read than a line that lost its end.
     if (t->WordWrap) {
-      std::vector<std::vector<std::string>> wrapped;
+      std::vector<std::vector<Cell>> wrapped;
       for (const auto& ln : lines)
-        for (auto& r : WrapCells(ln, cells)) wrapped.push_back(std::move(r));
+        for (auto& r : WrapCells(cells, ln, width)) wrapped.push_back(std::move(r));
       if (wrapped.size() <= maxRows || lines.size() > maxRows) lines = std::move(wrapped);
     }
     size_t first = static_cast<size_t>(std::max(0, t->FirstLine));
@@ -352,18 +379,18 @@ std::vector<std::string> RenderPageText(const TfrxPreparedPages& pages, int page
     for (size_t li = first; li < lines.size() && shown < count && shown < maxRows; ++li, ++shown) {
       auto& ln = lines[li];
       size_t r = static_cast<size_t>(row) + shown;
-      if (ln.size() > cells) {
-        overflows.push_back({r, static_cast<size_t>(std::max(0, col)) + cells,
-                             std::vector<std::string>(ln.begin() + static_cast<long>(cells), ln.end())});
-        ln.resize(cells);
+      if (ln.size() > width) {
+        overflows.push_back({r, static_cast<size_t>(std::max(0, col)) + width,
+                             std::vector<Cell>(ln.begin() + static_cast<long>(width), ln.end())});
+        ln.resize(width);
       }
       size_t pad = 0;
-      if (t->HAlign == TfrxHAlign::haRight) pad = cells - ln.size();
-      else if (t->HAlign == TfrxHAlign::haCenter) pad = (cells - ln.size()) / 2;
+      if (t->HAlign == TfrxHAlign::haRight) pad = width - ln.size();
+      else if (t->HAlign == TfrxHAlign::haCenter) pad = (width - ln.size()) / 2;
       if (grid.size() <= r) grid.resize(r + 1);
       auto& g = grid[r];
       size_t c0 = static_cast<size_t>(std::max(0, col)) + pad;
-      if (g.size() < c0 + ln.size()) g.resize(c0 + ln.size(), " ");
+      if (g.size() < c0 + ln.size()) g.resize(c0 + ln.size());
       for (size_t k = 0; k < ln.size(); ++k) g[c0 + k] = ln[k];
     }
   }
@@ -371,16 +398,16 @@ std::vector<std::string> RenderPageText(const TfrxPreparedPages& pages, int page
   for (const Overflow& o : overflows) {
     auto& g = grid[o.row];
     bool free = true;
-    for (size_t k = o.col; k < o.col + o.rest.size() + 1 && k < g.size() && free; ++k)
-      free = g[k].empty() || g[k] == " ";
+    for (size_t k = o.col; k < o.col + o.rest.size() + 1 && k < g.size() && free; ++k) free = cells.Free(g[k]);
     if (!free) continue;
-    if (g.size() < o.col + o.rest.size()) g.resize(o.col + o.rest.size(), " ");
+    if (g.size() < o.col + o.rest.size()) g.resize(o.col + o.rest.size());
     for (size_t k = 0; k < o.rest.size(); ++k) g[o.col + k] = o.rest[k];
   }
   std::vector<std::string> out;
+  out.reserve(grid.size());
   for (auto& g : grid) {
     std::string s;
-    for (auto& c : g) s += c.empty() ? " " : c;
+    for (const Cell& c : g) cells.Append(s, c);
     while (!s.empty() && s.back() == ' ') s.pop_back();
     out.push_back(std::move(s));
   }
