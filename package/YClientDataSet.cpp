@@ -12,6 +12,9 @@ std::string JoinLines(const rtl::TStringList& l) {
 }  // namespace
 
 void YClientDataSet::Sync() const {
+  // The lines are joined again only when they changed since.
+  if (sql_.Changes() == syncedChanges_) return;
+  syncedChanges_ = sql_.Changes();
   std::string now = JoinLines(sql_);
   if (now != syncedText_) {
     syncedText_ = now;
@@ -33,6 +36,7 @@ void YClientDataSet::SetCommandText(const std::string& text) {
   data::TClientDataSet::SetCommandText(text);
   sql_.SetText(text);
   syncedText_ = JoinLines(sql_);
+  syncedChanges_ = sql_.Changes();
 }
 
 void YClientDataSet::NolvanReconcileError(data::TCustomClientDataSet*, data::EReconcileError&,

@@ -32,6 +32,7 @@ class YClientDataSet : public data::TClientDataSet {
   void Sync() const;
   mutable rtl::TStringList sql_;
   mutable std::string syncedText_;  // the list's text when last mirrored
+  mutable uint64_t syncedChanges_ = 0;  // the list's changes then
 };
 
 }  // namespace pkg

@@ -63,10 +63,20 @@ void TCustomClientDataSet::InternalOpen() {
 }
 
 void TCustomClientDataSet::LoadPacket(TDataPacket packet) {
-  FieldDefs().Clear();
-  for (const auto& c : packet.Columns) {
-    TFieldDef& d = FieldDefs().Add(c.Name, c.DataType, c.Size, c.Required);
-    d.ReadOnly = c.ReadOnly;
+  // A query opened again gets the columns it had: its definitions stay.
+  bool same = FieldDefs().Count() == static_cast<int>(packet.Columns.size());
+  for (size_t i = 0; same && i < packet.Columns.size(); ++i) {
+    const TPacketColumn& c = packet.Columns[i];
+    const TFieldDef& d = FieldDefs()[static_cast<int>(i)];
+    same = d.Name == c.Name && d.DataType == c.DataType && d.Size == c.Size && d.Required == c.Required &&
+           d.ReadOnly == c.ReadOnly && d.Precision == 0;
+  }
+  if (!same) {
+    FieldDefs().Clear();
+    for (const auto& c : packet.Columns) {
+      TFieldDef& d = FieldDefs().Add(c.Name, c.DataType, c.Size, c.Required);
+      d.ReadOnly = c.ReadOnly;
+    }
   }
   const std::vector<TField*>& byDef = BindFields();
   std::vector<TRecordData> rows;

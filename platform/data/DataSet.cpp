@@ -380,7 +380,11 @@ const std::vector<TField*>& TDataSet::BindFields() {
   for (TField* f : fields_.list_) {
     f->fieldNo_ = f->calcNo_ = -1;
     if (f->FieldKind == fkData) {
-      int d = fieldDefs_.IndexOf(f->FieldName);
+      // A query opened again has its columns where they were.
+      int d = f->defHint_;
+      if (d < 0 || d >= fieldDefs_.Count() || !rtl::SameText(fieldDefs_[d].Name, f->FieldName))
+        d = fieldDefs_.IndexOf(f->FieldName);
+      f->defHint_ = d;
       if (d < 0) DatabaseError("Field '" + f->DisplayName() + "' not found", this);
       const TFieldDef& def = fieldDefs_[d];
       if (!SameValueKind(def.DataType, f->DataType()))

@@ -4,6 +4,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Text.h"
+#include "platform/rtl/Encoding.h"
 
 namespace data {
 
@@ -152,6 +153,11 @@ void TStringField::SetFixedChar(bool v) {
 
 Variant TStringField::Coerce(const Variant& v) const {
   if (rtl::VarIsClear(v)) return Variant::Null();
+  // A text that fits as it is (the usual column value) is taken as it is.
+  if (const std::string* t = v.StrPtr(); t && v.VarType() == rtl::varUString) {
+    if (Size <= 0 || (t->size() < static_cast<size_t>(Size) && !FixedChar())) return v;
+    if (t->size() == static_cast<size_t>(Size) && rtl::Utf8Length(*t) == t->size()) return v;
+  }
   std::string s = v.AsString();
   if (Size > 0) s = text::CutChars(s, Size);
   if (FixedChar() && Size > 0) s = text::PadChars(s, Size);

@@ -155,6 +155,7 @@ class TField : public rtl::TComponent {
   TDataSet* dataSet_ = nullptr;
   bool persistent_ = true;  // false for fields the dataset made itself
   int fieldNo_ = -1;        // slot in the row values (data fields)
+  int defHint_ = -1;        // where its definition was the last time it was bound
   int calcNo_ = -1;         // slot in the calculated values (calculated and look-up fields)
 };
 

@@ -270,6 +270,7 @@ void TStringList::Put(int index, const std::string& s) {
   if (sorted_) throw EStringListError("Operation not allowed on sorted list");
   Check(index);
   items_[static_cast<size_t>(index)].s = s;
+  ++changes_;
 }
 
 void* TStringList::GetObject(int index) const {
@@ -286,11 +287,13 @@ void TStringList::Insert(int index, const std::string& s) {
   if (sorted_) throw EStringListError("Operation not allowed on sorted list");
   if (index < 0 || index > Count()) IndexError(index);
   items_.insert(items_.begin() + index, Item{s, nullptr});
+  ++changes_;
 }
 
 void TStringList::Delete(int index) {
   Check(index);
   items_.erase(items_.begin() + index);
+  ++changes_;
 }
 
 int TStringList::CompareStrings(std::string_view a, std::string_view b) const {
@@ -306,6 +309,7 @@ int TStringList::IndexOf(std::string_view s) const {
 int TStringList::Add(const std::string& s) {
   if (!sorted_) {
     items_.push_back(Item{s, nullptr});
+    ++changes_;
     return Count() - 1;
   }
   int at;
@@ -315,6 +319,7 @@ int TStringList::Add(const std::string& s) {
       throw EStringListError("String list does not allow duplicates");
   }
   items_.insert(items_.begin() + at, Item{s, nullptr});
+  ++changes_;
   return at;
 }
 
@@ -343,6 +348,7 @@ void TStringList::Sort() {
   std::stable_sort(items_.begin(), items_.end(), [this](const Item& a, const Item& b) {
     return CompareStrings(a.s, b.s) < 0;
   });
+  ++changes_;
 }
 
 void TStringList::SetSorted(bool value) {

@@ -117,7 +117,10 @@ class TStringList : public TStrings {
   /// Raises EStringListError "Operation not allowed on sorted list" when sorted.
   void Insert(int index, const std::string& s) override;
   void Delete(int index) override;
-  void Clear() override { items_.clear(); }
+  void Clear() override {
+    items_.clear();
+    ++changes_;
+  }
   int IndexOf(std::string_view s) const override;
   int Add(const std::string& s) override;
 
@@ -131,6 +134,9 @@ class TStringList : public TStrings {
   void SetCaseSensitive(bool value);
   /// What Add does with a string a sorted list already holds.
   TDuplicates Duplicates = TDuplicates::dupIgnore;
+  /// Grows with every change of the lines (not of their objects): whoever
+  /// keeps something made of the lines knows when to make it again.
+  uint64_t Changes() const { return changes_; }
 
  protected:
   int CompareStrings(std::string_view a, std::string_view b) const override;
@@ -144,6 +150,7 @@ class TStringList : public TStrings {
   std::vector<Item> items_;
   bool sorted_ = false;
   bool caseSensitive_ = false;
+  uint64_t changes_ = 0;
 };
 
 }  // namespace rtl

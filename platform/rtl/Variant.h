@@ -124,6 +124,8 @@ class Variant {
   bool AsBoolean() const;     ///< "True"/"False" texts and numbers (non-zero is true)
   /// Text form (VarToStr rules for scalars); Null raises, as a string cast does.
   std::string AsString() const;
+  /// The text of a string kind, without a copy; null for every other kind.
+  const std::string* StrPtr() const { return IsStr() ? &s_ : nullptr; }
 
   /// VarAsType: this value converted to the type code `vt` (varArray not allowed).
   Variant AsType(TVarType vt) const;
