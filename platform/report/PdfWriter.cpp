@@ -221,8 +221,9 @@ class Writer {
  public:
   Writer(const TfrxPreparedPages& pages, TfrxOutputFile& f) : pages_(pages), f_(f) {
     std::memset(&z_, 0, sizeof z_);
-    // Level 5 packs page content as tightly as the default level, in less time.
-    if (deflateInit(&z_, 9) != Z_OK) throw EReportError("PDF: cannot start compression");
+    // Page content repeats itself row after row: level 7 packs it as tightly
+    // as the highest level, in less time.
+    if (deflateInit(&z_, 7) != Z_OK) throw EReportError("PDF: cannot start compression");
   }
   ~Writer() { deflateEnd(&z_); }
 
