@@ -1014,7 +1014,7 @@ class Writer {
     double x, y;
     l.line = TfrxGlyphLine{};
     if (te.ShapeLine(t, font, l.line)) {
-      pango_glyph_string_extents(l.line.Run->glyphs, l.line.Run->item->analysis.font, &l.inkRect, nullptr);
+      l.inkRect = {l.line.InkX, l.line.InkY, l.line.InkWidth, l.line.InkHeight};
       x = l.line.X, y = l.line.Baseline;
       l.clip = Outside(t, l.inkRect, x, y);
     } else {

@@ -158,6 +158,7 @@ struct TfrxTextEngine::Impl {
     int width = 0;
     std::vector<PangoGlyphInfo> glyphs;
     std::vector<int> clusters;
+    PangoRectangle ink{};
   };
   static constexpr size_t kShapedSlots = 4096;
   std::vector<Shaped> shaped = std::vector<Shaped>(kShapedSlots);
@@ -332,7 +333,8 @@ bool TfrxTextEngine::ShapeLine(const TfrxTextItem& t, const TfrxFont& font, Tfrx
   uint64_t hash = 1469598103934665603ull;
   for (unsigned char c : key) hash = (hash ^ c) * 1099511628211ull;
   Impl::Shaped& sh = impl_->shaped[(hash ^ (hash >> 32)) & (Impl::kShapedSlots - 1)];
-  if (sh.key != key) {
+  const bool fresh = sh.key != key;
+  if (fresh) {
     sh.key = key;
     sh.plain = true;
     sh.latin = false;
@@ -393,6 +395,11 @@ bool TfrxTextEngine::ShapeLine(const TfrxTextItem& t, const TfrxFont& font, Tfrx
     std::memcpy(gs->glyphs, sh.glyphs.data(), sizeof(PangoGlyphInfo) * static_cast<size_t>(n));
     std::memcpy(gs->log_clusters, sh.clusters.data(), sizeof(int) * static_cast<size_t>(n));
   }
+  if (fresh) pango_glyph_string_extents(gs, lf.font, &sh.ink, nullptr);
+  out.InkX = sh.ink.x;
+  out.InkY = sh.ink.y;
+  out.InkWidth = sh.ink.width;
+  out.InkHeight = sh.ink.height;
 
   double x = t.X + t.GapX;
   if (t.WordWrap) {

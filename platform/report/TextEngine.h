@@ -40,6 +40,9 @@ struct TfrxGlyphLine {
   PangoGlyphItem* Run = nullptr;  ///< owned by the engine: valid until its next call
   const char* Text = nullptr;     ///< the text that the run's offsets index
   double X = 0, Baseline = 0;
+  /// Where the glyphs' ink reaches from the pen, in pango units (as
+  /// pango_glyph_string_extents gives it).
+  int InkX = 0, InkY = 0, InkWidth = 0, InkHeight = 0;
 };
 
 class TfrxTextEngine {
