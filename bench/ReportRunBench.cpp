@@ -24,6 +24,7 @@
 
 #include "bench/BenchClock.h"
 #include "bench/Usage.h"
+#include "platform/report/Render.h"
 #include "platform/report/Report.h"
 #include "platform/rtl/Paths.h"
 #include "reports/DNmTobrel.h"
@@ -245,6 +246,7 @@ size_t HeapInUse() { return mallinfo2().uordblks; }
 
 struct ModuleRun {
   double seconds = 0;
+  double pdfSeconds = 0;  // writing the same pages once more, alone
   int pages = 0;
   uintmax_t pdfBytes = 0;
   double bytesPerPage = 0;  // what the prepared pages held, per page
@@ -279,6 +281,9 @@ class Menu {
     // What the last prepared report still holds, measured by letting it go.
     report::TfrxReport* rep = Report();
     r.pages = rep->PreparedPages().Count();
+    auto t1 = bench::Now();
+    report::RenderPdf(rep->PreparedPages(), pdf + ".again");
+    r.pdfSeconds = bench::Seconds(t1);
     malloc_trim(0);
     size_t before = HeapInUse();
     rep->PreparedPages().Clear();
@@ -314,7 +319,7 @@ class Menu {
 };
 
 struct Figures {
-  std::vector<double> raw, module;
+  std::vector<double> raw, module, pdf;
   ModuleRun last;
 };
 
@@ -332,15 +337,16 @@ Figures Measure(const std::string& database, bool employee, int rounds, const fs
     if (rows == 0) std::exit(1);
     f.last = menu.Run(pdf.string());
     f.module.push_back(f.last.seconds);
+    f.pdf.push_back(f.last.pdfSeconds);
   }
   return f;
 }
 
 void Print(const char* what, int links, const Figures& f) {
   const double raw = Best(f.raw), module = Best(f.module);
-  std::printf("%-16s %6d rows  raw %7.3f s  module %7.3f s  module/raw %6.2f  pages %5d  pdf %6.2f MB "
-              "(%.2f KB a page)  prepared pages %.1f KB a page\n",
-              what, links, raw, module, module / raw, f.last.pages, f.last.pdfBytes / 1048576.0,
+  std::printf("%-16s %6d rows  raw %7.3f s  module %7.3f s (of it writing the PDF %.3f s)  module/raw %6.2f  "
+              "pages %5d  pdf %6.2f MB (%.2f KB a page)  prepared pages %.1f KB a page\n",
+              what, links, raw, module, Best(f.pdf), module / raw, f.last.pages, f.last.pdfBytes / 1048576.0,
               f.last.pdfBytes / 1024.0 / std::max(1, f.last.pages), f.last.bytesPerPage / 1024.0);
 }
 

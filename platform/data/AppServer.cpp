@@ -118,10 +118,11 @@ struct TCustomRemoteServer::TRunAnswers {
   static constexpr size_t kMost = 4096;
   struct Answer {
     std::string key;
-    TDataPacket packet;
+    std::shared_ptr<const TDataPacket> packet;
   };
   std::list<Answer> answers;
   std::unordered_map<std::string_view, std::list<Answer>::iterator> index;
+  std::string key;  // the request being asked, made in the same room each time
   void Forget() {
     index.clear();
     answers.clear();
@@ -224,17 +225,19 @@ TAppServer TCustomRemoteServer::AppServer() {
   return TAppServer(calls_);
 }
 
-TDataPacket TCustomRemoteServer::GetRecords(const TProviderRequest& request) {
+TDataPacket TCustomRemoteServer::GetRecords(const TProviderRequest& request) { return *Records(request); }
+
+std::shared_ptr<const TDataPacket> TCustomRemoteServer::Records(const TProviderRequest& request) {
   TAppServer server = AppServer();
   TRunAnswers& run = *run_;
-  std::string key;
-  if (run.depth == 0 || !RequestKey(request, key)) return server->GetRecords(request);
-  if (auto it = run.index.find(key); it != run.index.end()) {
+  if (run.depth == 0 || !RequestKey(request, run.key))
+    return std::make_shared<const TDataPacket>(server->GetRecords(request));
+  if (auto it = run.index.find(run.key); it != run.index.end()) {
     run.answers.splice(run.answers.begin(), run.answers, it->second);
     return it->second->packet;
   }
-  TDataPacket packet = server->GetRecords(request);  // a failure keeps nothing
-  run.answers.push_front({std::move(key), packet});
+  auto packet = std::make_shared<const TDataPacket>(server->GetRecords(request));  // a failure keeps nothing
+  run.answers.push_front({run.key, packet});
   run.index.emplace(run.answers.front().key, run.answers.begin());
   if (run.answers.size() > TRunAnswers::kMost) {
     run.index.erase(run.answers.back().key);

@@ -127,6 +127,8 @@ class TCustomRemoteServer : public rtl::TComponent {
   /// a read-only run, a request that asks exactly what one asked before in
   /// the run is answered with that answer, without the round trip.
   TDataPacket GetRecords(const TProviderRequest& request);
+  /// The same, shared with whoever else holds the answer (no copy of it).
+  std::shared_ptr<const TDataPacket> Records(const TProviderRequest& request);
 
   rtl::TNotifyEvent BeforeConnect, AfterConnect, BeforeDisconnect, AfterDisconnect;
 

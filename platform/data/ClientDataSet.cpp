@@ -25,7 +25,7 @@ void TCustomClientDataSet::Notification(rtl::TComponent* c, rtl::TOperation op) 
   if (op == rtl::TOperation::opRemove && c == remoteServer_) remoteServer_ = nullptr;
 }
 
-TDataPacket TCustomClientDataSet::Fetch() {
+std::shared_ptr<const TDataPacket> TCustomClientDataSet::Fetch() {
   if (!remoteServer_) DatabaseError("Missing data provider or data packet", this);
   TProviderRequest req;
   req.ProviderName = ProviderName;
@@ -34,7 +34,7 @@ TDataPacket TCustomClientDataSet::Fetch() {
     const TParam& p = params_[i];
     req.Params.push_back({p.Name, p.DataType, p.ParamType, p.Value()});
   }
-  return remoteServer_->GetRecords(req);
+  return remoteServer_->Records(req);
 }
 
 void TCustomClientDataSet::InternalOpen() {
@@ -55,14 +55,15 @@ void TCustomClientDataSet::InternalOpen() {
       c.ReadOnly = d.ReadOnly;
     }
   } else if (!ProviderName.empty()) {
-    packet = Fetch();
+    LoadPacket(*Fetch());
+    return;
   } else {
     DatabaseError("Missing data provider or data packet", this);
   }
-  LoadPacket(std::move(packet));
+  LoadPacket(packet);
 }
 
-void TCustomClientDataSet::LoadPacket(TDataPacket packet) {
+void TCustomClientDataSet::LoadPacket(const TDataPacket& packet) {
   // A query opened again gets the columns it had: its definitions stay.
   bool same = FieldDefs().Count() == static_cast<int>(packet.Columns.size());
   for (size_t i = 0; same && i < packet.Columns.size(); ++i) {
@@ -81,7 +82,7 @@ void TCustomClientDataSet::LoadPacket(TDataPacket packet) {
   const std::vector<TField*>& byDef = BindFields();
   std::vector<TRecordData> rows;
   rows.reserve(packet.Rows.size());
-  for (auto& src : packet.Rows) {
+  for (const auto& src : packet.Rows) {
     TRecordData r = NewRow();
     for (size_t i = 0; i < byDef.size() && i < src.size(); ++i)
       if (TField* f = byDef[i]) r.Values[static_cast<size_t>(f->FieldNo())] = f->Coerce(src[i]);

@@ -63,9 +63,9 @@ class TCustomClientDataSet : public TDataSet {
   void Notification(rtl::TComponent* c, rtl::TOperation op) override;
 
  private:
-  void LoadPacket(TDataPacket packet);
+  void LoadPacket(const TDataPacket& packet);
   void CheckPacketFits(const TDataPacket& packet) const;
-  TDataPacket Fetch();
+  std::shared_ptr<const TDataPacket> Fetch();
 
   TCustomRemoteServer* remoteServer_ = nullptr;
   std::string commandText_;

@@ -168,11 +168,11 @@ struct FaceRes {
     // A glyph that shows one printable ASCII character keeps that byte, so the
     // file's texts read as they are where they can.
     int c = -1;
-    if (text[gid].size() == 1 && text[gid][0] > ' ' && text[gid][0] < 127 && page[static_cast<unsigned char>(text[gid][0])] == 0)
+    if (text[gid].size() == 1 && text[gid][0] >= ' ' && text[gid][0] < 127 && page[static_cast<unsigned char>(text[gid][0])] == 0)
       c = static_cast<unsigned char>(text[gid][0]);
     for (int k = 1; c < 0 && k < 256; ++k)
-      if (page[static_cast<size_t>(k)] == 0 && !(k > ' ' && k < 127)) c = k;
-    for (int k = 33; c < 0 && k < 127; ++k)
+      if (page[static_cast<size_t>(k)] == 0 && !(k >= ' ' && k < 127)) c = k;
+    for (int k = 32; c < 0 && k < 127; ++k)
       if (page[static_cast<size_t>(k)] == 0) c = k;
     page[static_cast<size_t>(c)] = gid;
     return code[gid] = static_cast<int>(pages.size() - 1) * 256 + c;
@@ -221,8 +221,6 @@ class Writer {
  public:
   Writer(const TfrxPreparedPages& pages, TfrxOutputFile& f) : pages_(pages), f_(f) {
     std::memset(&z_, 0, sizeof z_);
-    // Page content repeats itself row after row: level 7 packs it as tightly
-    // as the highest level, in less time.
     if (deflateInit(&z_, 7) != Z_OK) throw EReportError("PDF: cannot start compression");
   }
   ~Writer() { deflateEnd(&z_); }
@@ -330,6 +328,9 @@ class Writer {
     size_t len = n;
     if (compress) {
       deflateReset(&z_);
+      // Level 7 with a shorter search: pages repeat their rows, so long
+      // searches find little more, and the lazy match is what keeps it small.
+      deflateTune(&z_, 8, 32, 128, 32);
       zbuf_.resize(deflateBound(&z_, n));
       z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
       z_.avail_in = static_cast<uInt>(n);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <list>
+#include <string_view>
 #include <unordered_map>
 
 namespace report {
@@ -188,10 +189,20 @@ struct TfrxTextEngine::Impl {
     return key;
   }
 
+  // The last font asked for: a page's texts come mostly in runs of one font.
+  TfrxFont lastFont;
+  const LineFont* lastLineFont = nullptr;
+
   const LineFont& LineFontOf(const TfrxFont& f) {
+    if (lastLineFont && f.Height == lastFont.Height && f.Style == lastFont.Style && f.Name == lastFont.Name)
+      return *lastLineFont;
     std::string key = FontKey(f);
     auto it = lineFonts.find(key);
-    if (it != lineFonts.end()) return it->second;
+    if (it != lineFonts.end()) {
+      lastFont = f;
+      lastLineFont = &it->second;
+      return it->second;
+    }
     LineFont lf;
     PangoLayout* l = pango_layout_new(context);
     pango_layout_set_font_description(l, Font(f));
@@ -210,7 +221,10 @@ struct TfrxTextEngine::Impl {
       }
     }
     g_object_unref(l);
-    return lineFonts.emplace(std::move(key), lf).first->second;
+    const LineFont& made = lineFonts.emplace(std::move(key), lf).first->second;
+    lastFont = f;
+    lastLineFont = &made;
+    return made;
   }
 
   PangoFontDescription* Font(const TfrxFont& f) {
@@ -330,8 +344,7 @@ bool TfrxTextEngine::ShapeLine(const TfrxTextItem& t, const TfrxFont& font, Tfrx
   const Impl::LineFont* self = &lf;
   key.assign(reinterpret_cast<const char*>(&self), sizeof self);
   key.append(t.Text, 0, static_cast<size_t>(len));
-  uint64_t hash = 1469598103934665603ull;
-  for (unsigned char c : key) hash = (hash ^ c) * 1099511628211ull;
+  const size_t hash = std::hash<std::string_view>()(key);
   Impl::Shaped& sh = impl_->shaped[(hash ^ (hash >> 32)) & (Impl::kShapedSlots - 1)];
   const bool fresh = sh.key != key;
   if (fresh) {
