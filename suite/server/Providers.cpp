@@ -1,6 +1,6 @@
 #include "suite/server/Providers.h"
 
-#include <regex>
+#include <cctype>
 
 #include "platform/db/ADQuery.h"
 #include "platform/rtl/SysUtils.h"
@@ -48,9 +48,24 @@ bool Blank(const std::string& s) {
   return true;
 }
 
+// The words ORDER and BY, whole, in any case, with blanks between them. A
+// scan of its own: a regular expression costs more than the query it guards.
 bool HasOrderBy(const std::string& sql) {
-  static const std::regex orderBy(R"(\bORDER\s+BY\b)", std::regex::icase);
-  return std::regex_search(sql, orderBy);
+  auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  auto at = [&](size_t i, const char* w) {
+    for (size_t k = 0; w[k]; ++k)
+      if (i + k >= sql.size() || std::toupper(static_cast<unsigned char>(sql[i + k])) != w[k]) return false;
+    return true;
+  };
+  for (size_t i = 0; i + 5 <= sql.size(); ++i) {
+    if (!at(i, "ORDER") || (i > 0 && word(sql[i - 1])) || (i + 5 < sql.size() && word(sql[i + 5]))) continue;
+    size_t j = i + 5;
+    while (j < sql.size() && blank(sql[j])) ++j;
+    if (j == i + 5 || !at(j, "BY")) continue;
+    if (j + 2 == sql.size() || !word(sql[j + 2])) return true;
+  }
+  return false;
 }
 
 }  // namespace

@@ -105,3 +105,33 @@ TEST_F(Providers, ColumnsKeepTheirTypeAndUntypedOnesTheKindOfTheirValues) {
 }
 
 }  // namespace
+
+// A provider that gives its rows an order adds it only to a text that asks
+// for none: the words ORDER and BY, whole, in any case, blanks between them.
+TEST(ProviderStatement, AddsTheProvidersOrderOnlyToATextWithoutOne) {
+  const suite::TProviderDef* history = suite::FindProvider("DtsPNmHenca");
+  ASSERT_NE(history, nullptr);
+  ASSERT_FALSE(history->RowOrder.empty());
+  struct Case {
+    const char* text;
+    bool hasOrder;
+  } cases[] = {
+      {"SELECT A FROM T", false},
+      {"SELECT A FROM T order by A", true},
+      {"SELECT A FROM T ORDER BY A", true},
+      {"SELECT A FROM T Order\r\n\tBy A", true},
+      {"SELECT A FROM T ORDER BY", true},
+      {"SELECT A FROM T ORDERBY A", false},
+      {"SELECT BORDER BY FROM T", false},
+      {"SELECT A FROM T WHERE B = 'X' ORDER BYE", false},
+      {"SELECT ORDER_BY FROM T", false},
+      {"SELECT ORDER FROM T", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    data::TProviderRequest r;
+    r.CommandText = c.text;
+    const std::string sql = suite::ProviderStatement(*history, r);
+    EXPECT_EQ(sql, c.hasOrder ? std::string(c.text) : std::string(c.text) + " ORDER BY " + history->RowOrder);
+  }
+}
