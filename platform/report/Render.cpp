@@ -306,28 +306,34 @@ class PageCells {
   std::string keep_;
 };
 
+// A line of a text: cells [begin, end) of the text's cells.
+struct Span {
+  size_t begin, end;
+  size_t size() const { return end - begin; }
+};
+
 // Splits a line into chunks of at most `width` characters at blanks; a word
 // longer than the width stays whole on a row of its own.
-std::vector<std::vector<Cell>> WrapCells(const PageCells& cells, const std::vector<Cell>& line, size_t width) {
-  std::vector<std::vector<Cell>> rows;
-  size_t i = 0;
-  while (i < line.size()) {
-    size_t end = std::min(line.size(), i + width);
-    if (end < line.size()) {
+void WrapCells(const PageCells& cells, const std::vector<Cell>& text, Span line, size_t width,
+               std::vector<Span>& rows) {
+  const size_t first = rows.size();
+  size_t i = line.begin;
+  while (i < line.end) {
+    size_t end = std::min(line.end, i + width);
+    if (end < line.end) {
       size_t cut = end;
-      while (cut > i && !cells.Space(line[cut])) --cut;
+      while (cut > i && !cells.Space(text[cut])) --cut;
       if (cut > i) {
         end = cut;
       } else {
-        while (end < line.size() && !cells.Space(line[end])) ++end;
+        while (end < line.end && !cells.Space(text[end])) ++end;
       }
     }
-    rows.emplace_back(line.begin() + static_cast<long>(i), line.begin() + static_cast<long>(end));
+    rows.push_back({i, end});
     i = end;
-    while (i < line.size() && cells.Space(line[i])) ++i;
+    while (i < line.end && cells.Space(text[i])) ++i;
   }
-  if (rows.empty()) rows.emplace_back();
-  return rows;
+  if (rows.size() == first) rows.push_back({line.begin, line.begin});
 }
 
 }  // namespace
@@ -345,44 +351,50 @@ std::vector<std::string> RenderPageText(const TfrxPreparedPages& pages, int page
     std::vector<Cell> rest;
   };
   std::vector<Overflow> overflows;
-  std::vector<std::vector<Cell>> lines;
+  // The text being placed: its cells, its lines, and the lines wrapped.
+  std::vector<Cell> text, part;
+  std::vector<Span> lines, wrapped;
   for (const auto& item : page.Items) {
     auto* t = std::get_if<TfrxTextItem>(&item);
     if (!t || t->Text.empty()) continue;
     const std::string stripped = t->Html ? StripHtml(t->Text) : std::string();
-    const std::string_view text = t->Html ? std::string_view(stripped) : std::string_view(t->Text);
+    const std::string_view source = t->Html ? std::string_view(stripped) : std::string_view(t->Text);
     int col = static_cast<int>(std::lround(t->X / cellWidth));
     int row = static_cast<int>(std::lround(t->Y / cellHeight));
     size_t width = std::max<long>(1, std::lround(t->W / cellWidth));
     size_t maxRows = std::max<long>(1, static_cast<long>(t->H / cellHeight + 0.25));
+    text.clear();
     lines.clear();
     size_t start = 0;
-    while (start <= text.size()) {
-      size_t nl = text.find('\n', start);
-      std::string_view ln = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    while (start <= source.size()) {
+      size_t nl = source.find('\n', start);
+      std::string_view ln = source.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
       if (!ln.empty() && ln.back() == '\r') ln.remove_suffix(1);
-      cells.CodePoints(ln, lines.emplace_back());
+      const size_t from = text.size();
+      cells.CodePoints(ln, part);
+      text.insert(text.end(), part.begin(), part.end());
+      lines.push_back({from, text.size()});
       if (nl == std::string_view::npos) break;
       start = nl + 1;
     }
     // Wrapping that would push words out of the box's rows is left undone:
     // a line running on is easier to read than a line that lost its end.
     if (t->WordWrap) {
-      std::vector<std::vector<Cell>> wrapped;
-      for (const auto& ln : lines)
-        for (auto& r : WrapCells(cells, ln, width)) wrapped.push_back(std::move(r));
-      if (wrapped.size() <= maxRows || lines.size() > maxRows) lines = std::move(wrapped);
+      wrapped.clear();
+      for (const Span& ln : lines) WrapCells(cells, text, ln, width, wrapped);
+      if (wrapped.size() <= maxRows || lines.size() > maxRows) lines.swap(wrapped);
     }
     size_t first = static_cast<size_t>(std::max(0, t->FirstLine));
     size_t count = t->LineCount < 0 ? lines.size() : static_cast<size_t>(t->LineCount);
     size_t shown = 0;
     for (size_t li = first; li < lines.size() && shown < count && shown < maxRows; ++li, ++shown) {
-      auto& ln = lines[li];
+      Span ln = lines[li];
       size_t r = static_cast<size_t>(row) + shown;
       if (ln.size() > width) {
         overflows.push_back({r, static_cast<size_t>(std::max(0, col)) + width,
-                             std::vector<Cell>(ln.begin() + static_cast<long>(width), ln.end())});
-        ln.resize(width);
+                             std::vector<Cell>(text.begin() + static_cast<long>(ln.begin + width),
+                                               text.begin() + static_cast<long>(ln.end))});
+        ln.end = ln.begin + width;
       }
       size_t pad = 0;
       if (t->HAlign == TfrxHAlign::haRight) pad = width - ln.size();
@@ -391,7 +403,8 @@ std::vector<std::string> RenderPageText(const TfrxPreparedPages& pages, int page
       auto& g = grid[r];
       size_t c0 = static_cast<size_t>(std::max(0, col)) + pad;
       if (g.size() < c0 + ln.size()) g.resize(c0 + ln.size());
-      for (size_t k = 0; k < ln.size(); ++k) g[c0 + k] = ln[k];
+      std::copy(text.begin() + static_cast<long>(ln.begin), text.begin() + static_cast<long>(ln.end),
+                g.begin() + static_cast<long>(c0));
     }
   }
   // A rest is written whole, with a blank after it, or not at all.
