@@ -4,7 +4,6 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Text.h"
-#include "platform/rtl/Encoding.h"
 
 namespace data {
 
@@ -156,7 +155,11 @@ Variant TStringField::Coerce(const Variant& v) const {
   // A text that fits as it is (the usual column value) is taken as it is.
   if (const std::string* t = v.StrPtr(); t && v.VarType() == rtl::varUString) {
     if (Size <= 0 || (t->size() < static_cast<size_t>(Size) && !FixedChar())) return v;
-    if (t->size() == static_cast<size_t>(Size) && rtl::Utf8Length(*t) == t->size()) return v;
+    if (t->size() == static_cast<size_t>(Size)) {
+      unsigned char high = 0;  // a byte of a character past ASCII
+      for (char c : *t) high |= static_cast<unsigned char>(c);
+      if (!(high & 0x80)) return v;
+    }
   }
   std::string s = v.AsString();
   if (Size > 0) s = text::CutChars(s, Size);
