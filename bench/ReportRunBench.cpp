@@ -244,9 +244,58 @@ std::string MakeDatabase(const fs::path& file, int chains) {
 
 size_t HeapInUse() { return mallinfo2().uordblks; }
 
+// The process's peak resident memory since the last ResetPeakMemory, in bytes.
+void ResetPeakMemory() {
+  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+double PeakMemory() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  double kb = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "VmHWM: %lf kB", &kb) == 1) break;
+  std::fclose(f);
+  return kb * 1024;
+}
+
+// What the menu writes (the preview's text of every page among it), of
+// which only the end is kept: enough to tell what went wrong, and no
+// memory of the benchmark's own in the run's figures.
+class Tail : public std::streambuf {
+ public:
+  std::string str() const { return kept_; }
+  void clear() { kept_.clear(); }
+
+ protected:
+  int overflow(int c) override {
+    if (c != EOF) {
+      kept_ += static_cast<char>(c);
+      Trim();
+    }
+    return c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    kept_.append(s, static_cast<size_t>(n));
+    Trim();
+    return n;
+  }
+
+ private:
+  void Trim() {
+    constexpr size_t kKeep = 16384;
+    if (kept_.size() > 2 * kKeep) kept_.erase(0, kept_.size() - kKeep);
+  }
+  std::string kept_;
+};
+
 struct ModuleRun {
   double seconds = 0;
   double pdfSeconds = 0;  // writing the same pages once more, alone
+  double peakBytes = 0;   // the process at its largest during the run
   int pages = 0;
   uintmax_t pdfBytes = 0;
   double bytesPerPage = 0;  // what the prepared pages held, per page
@@ -273,9 +322,13 @@ class Menu {
     Do("answer export pdf | Close");
     Do("answer " + pdf + " | OK");
     ModuleRun r;
+    malloc_trim(0);
+    ResetPeakMemory();
+    if (std::getenv("ZEN_BENCH_RSS")) std::fprintf(stderr, "before the run: %.0f MB\n", PeakMemory() / 1048576.0);
     auto t0 = bench::Now();
     Do("click BitBtnPrelimin");
     r.seconds = bench::Seconds(t0);
+    r.peakBytes = PeakMemory();
     if (host_->Driver().Pending() || host_->Driver().Mismatches()) Fail("the preview was not answered");
     r.pdfBytes = fs::file_size(pdf);
     // What the last prepared report still holds, measured by letting it go.
@@ -293,12 +346,12 @@ class Menu {
 
  private:
   void Do(const std::string& line) {
-    out_.str({});
+    tail_.clear();
     if (!host_->Execute(line)) Fail("the line \"" + line + "\" ended the script");
-    if (out_.str().find("(cannot do that") != std::string::npos) Fail(out_.str());
+    if (tail_.str().find("(cannot do that") != std::string::npos) Fail(tail_.str());
   }
   [[noreturn]] void Fail(const std::string& why) {
-    std::fprintf(stderr, "bench_report_run: %s\n%s\n", why.c_str(), out_.str().c_str());
+    std::fprintf(stderr, "bench_report_run: %s\n%s\n", why.c_str(), tail_.str().c_str());
     std::exit(1);
   }
   report::TfrxReport* Report() const {
@@ -314,7 +367,8 @@ class Menu {
   }
 
   bool employee_;
-  std::ostringstream out_;
+  Tail tail_;
+  std::ostream out_{&tail_};
   std::unique_ptr<menuhost::TMenuHost> host_;
 };
 
@@ -345,9 +399,10 @@ Figures Measure(const std::string& database, bool employee, int rounds, const fs
 void Print(const char* what, int links, const Figures& f) {
   const double raw = Best(f.raw), module = Best(f.module);
   std::printf("%-16s %6d rows  raw %7.3f s  module %7.3f s (of it writing the PDF %.3f s)  module/raw %6.2f  "
-              "pages %5d  pdf %6.2f MB (%.2f KB a page)  prepared pages %.1f KB a page\n",
+              "pages %5d  pdf %6.2f MB (%.2f KB a page)  prepared pages %.1f KB a page  peak memory %.0f MB\n",
               what, links, raw, module, Best(f.pdf), module / raw, f.last.pages, f.last.pdfBytes / 1048576.0,
-              f.last.pdfBytes / 1024.0 / std::max(1, f.last.pages), f.last.bytesPerPage / 1024.0);
+              f.last.pdfBytes / 1024.0 / std::max(1, f.last.pages), f.last.bytesPerPage / 1024.0,
+              f.last.peakBytes / 1048576.0);
 }
 
 int Count(const std::string& database, const char* sql) {

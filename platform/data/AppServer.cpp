@@ -116,9 +116,12 @@ std::shared_ptr<IAppServer> CreateRemoteServer(const TServerAddress& address) {
 struct TCustomRemoteServer::TRunAnswers {
   int depth = 0;
   static constexpr size_t kMost = 4096;
+  // What repeats in a run are look-ups of a few rows; a long list (the
+  // report's own rows) is asked once, and keeping it would only double it.
+  static constexpr size_t kMostRows = 256;
   struct Answer {
     std::string key;
-    std::shared_ptr<const TDataPacket> packet;
+    std::shared_ptr<TDataPacket> packet;
   };
   std::list<Answer> answers;
   std::unordered_map<std::string_view, std::list<Answer>::iterator> index;
@@ -227,16 +230,17 @@ TAppServer TCustomRemoteServer::AppServer() {
 
 TDataPacket TCustomRemoteServer::GetRecords(const TProviderRequest& request) { return *Records(request); }
 
-std::shared_ptr<const TDataPacket> TCustomRemoteServer::Records(const TProviderRequest& request) {
+std::shared_ptr<TDataPacket> TCustomRemoteServer::Records(const TProviderRequest& request) {
   TAppServer server = AppServer();
   TRunAnswers& run = *run_;
   if (run.depth == 0 || !RequestKey(request, run.key))
-    return std::make_shared<const TDataPacket>(server->GetRecords(request));
+    return std::make_shared<TDataPacket>(server->GetRecords(request));
   if (auto it = run.index.find(run.key); it != run.index.end()) {
     run.answers.splice(run.answers.begin(), run.answers, it->second);
     return it->second->packet;
   }
-  auto packet = std::make_shared<const TDataPacket>(server->GetRecords(request));  // a failure keeps nothing
+  auto packet = std::make_shared<TDataPacket>(server->GetRecords(request));  // a failure keeps nothing
+  if (packet->Rows.size() > TRunAnswers::kMostRows) return packet;
   run.answers.push_front({run.key, packet});
   run.index.emplace(run.answers.front().key, run.answers.begin());
   if (run.answers.size() > TRunAnswers::kMost) {

@@ -127,8 +127,10 @@ class TCustomRemoteServer : public rtl::TComponent {
   /// a read-only run, a request that asks exactly what one asked before in
   /// the run is answered with that answer, without the round trip.
   TDataPacket GetRecords(const TProviderRequest& request);
-  /// The same, shared with whoever else holds the answer (no copy of it).
-  std::shared_ptr<const TDataPacket> Records(const TProviderRequest& request);
+  /// The same, shared with the run that keeps it (no copy of it): a packet
+  /// that only the caller holds (use_count() == 1) is the caller's to take
+  /// apart; one the run keeps is left as it is.
+  std::shared_ptr<TDataPacket> Records(const TProviderRequest& request);
 
   rtl::TNotifyEvent BeforeConnect, AfterConnect, BeforeDisconnect, AfterDisconnect;
 
@@ -148,7 +150,7 @@ class TCustomRemoteServer : public rtl::TComponent {
 /// A stretch of work that only reads from the connection's server (a report
 /// run): while it lasts, the same provider request with the same command
 /// text and parameters of the same types and values is sent once, and asked
-/// again it gets the rows it got the first time. A request that failed is
+/// again it gets the rows it got the first time (a long answer is not kept). A request that failed is
 /// sent again; a method call on the connection (which may change what the
 /// session sees) forgets every answer; so does the end of the run. Runs may
 /// nest: the outermost one decides.

@@ -25,7 +25,7 @@ void TCustomClientDataSet::Notification(rtl::TComponent* c, rtl::TOperation op) 
   if (op == rtl::TOperation::opRemove && c == remoteServer_) remoteServer_ = nullptr;
 }
 
-std::shared_ptr<const TDataPacket> TCustomClientDataSet::Fetch() {
+std::shared_ptr<TDataPacket> TCustomClientDataSet::Fetch() {
   if (!remoteServer_) DatabaseError("Missing data provider or data packet", this);
   TProviderRequest req;
   req.ProviderName = ProviderName;
@@ -55,15 +55,18 @@ void TCustomClientDataSet::InternalOpen() {
       c.ReadOnly = d.ReadOnly;
     }
   } else if (!ProviderName.empty()) {
-    LoadPacket(*Fetch());
+    // A long list held only here goes row by row from the packet to the
+    // dataset, so that the two are never both whole.
+    std::shared_ptr<TDataPacket> fetched = Fetch();
+    LoadPacket(*fetched, fetched.use_count() == 1);
     return;
   } else {
     DatabaseError("Missing data provider or data packet", this);
   }
-  LoadPacket(packet);
+  LoadPacket(packet, true);
 }
 
-void TCustomClientDataSet::LoadPacket(const TDataPacket& packet) {
+void TCustomClientDataSet::LoadPacket(TDataPacket& packet, bool consume) {
   // A query opened again gets the columns it had: its definitions stay.
   bool same = FieldDefs().Count() == static_cast<int>(packet.Columns.size());
   for (size_t i = 0; same && i < packet.Columns.size(); ++i) {
@@ -82,12 +85,14 @@ void TCustomClientDataSet::LoadPacket(const TDataPacket& packet) {
   const std::vector<TField*>& byDef = BindFields();
   std::vector<TRecordData> rows;
   rows.reserve(packet.Rows.size());
-  for (const auto& src : packet.Rows) {
+  for (auto& src : packet.Rows) {
     TRecordData r = NewRow();
     for (size_t i = 0; i < byDef.size() && i < src.size(); ++i)
       if (TField* f = byDef[i]) r.Values[static_cast<size_t>(f->FieldNo())] = f->Coerce(src[i]);
     rows.push_back(std::move(r));
+    if (consume) std::vector<Variant>().swap(src);
   }
+  if (consume) packet.Rows.clear();
   ReplaceRows(std::move(rows));
 }
 

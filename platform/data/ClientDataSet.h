@@ -63,9 +63,11 @@ class TCustomClientDataSet : public TDataSet {
   void Notification(rtl::TComponent* c, rtl::TOperation op) override;
 
  private:
-  void LoadPacket(const TDataPacket& packet);
+  /// The packet's columns and rows become the dataset's; with `consume`,
+  /// each row of the packet is let go once copied.
+  void LoadPacket(TDataPacket& packet, bool consume);
   void CheckPacketFits(const TDataPacket& packet) const;
-  std::shared_ptr<const TDataPacket> Fetch();
+  std::shared_ptr<TDataPacket> Fetch();
 
   TCustomRemoteServer* remoteServer_ = nullptr;
   std::string commandText_;
