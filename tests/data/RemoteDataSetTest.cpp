@@ -177,3 +177,22 @@ TEST_F(Remote, AReadOnlyRunSendsEachRequestOnceAndForgetsAtItsEnd) {
   EXPECT_EQ(server->Requests.size(), 8u);
   EXPECT_EQ(opens, 8) << "every open that succeeded ran its events";
 }
+
+// A long answer (a report's own list) is asked once in a run anyway: the run
+// does not keep it, so it is not held twice.
+TEST_F(Remote, AReadOnlyRunDoesNotKeepALongList) {
+  server->AddProvider("DtsLista", [](const TProviderRequest&) {
+    TDataPacket p;
+    p.AddColumn("N", ftInteger);
+    for (int i = 0; i < 1000; ++i) p.Rows.push_back({Variant(int32_t{i})});
+    return p;
+  });
+  q->ProviderName = "DtsLista";
+  TReadOnlyRun run(con);
+  for (int i = 0; i < 2; ++i) {
+    q->Close();
+    q->Open();
+    EXPECT_EQ(q->RecordCount(), 1000);
+  }
+  EXPECT_EQ(server->Requests.size(), 2u);
+}
