@@ -2,8 +2,8 @@
 // name, the application server of this computer behind the local bridge,
 // the preview's export to PDF), each beside its raw cost: the statements the
 // report runs, prepared once and re-bound, straight on the same SQLite file.
-// Prints both times, their ratio, the PDF's size and the memory the prepared
-// pages hold.
+// Prints both times, their ratio, how much of the run writing the PDF takes,
+// the PDF's size, the memory the prepared pages hold and the run's peak.
 //   bench_report_run [chain chains] [employee chains] [rounds]
 // The chain report runs over a database of `chain chains` chains (3,333 make
 // about 10,000 links), the employee report over one of `employee chains`
@@ -324,7 +324,6 @@ class Menu {
     ModuleRun r;
     malloc_trim(0);
     ResetPeakMemory();
-    if (std::getenv("ZEN_BENCH_RSS")) std::fprintf(stderr, "before the run: %.0f MB\n", PeakMemory() / 1048576.0);
     auto t0 = bench::Now();
     Do("click BitBtnPrelimin");
     r.seconds = bench::Seconds(t0);
@@ -421,7 +420,8 @@ int main(int argc, char** argv) {
                          "\n"
                          "The two reports as a person makes them in the menu, each beside the raw cost\n"
                          "of its statements on the same SQLite file; prints both times, their ratio,\n"
-                         "the PDF's size and the memory the prepared pages hold.\n"
+                         "how much of the run writing the PDF takes, the PDF's size, the memory the\n"
+                         "prepared pages hold and the process's peak memory during the run.\n"
                          "\n"
                          "  CHAIN_CHAINS     chains of the chain report's database (3333 unless given,\n"
                          "                   about 10,000 links)\n"
