@@ -30,6 +30,13 @@
 
 using forms::gtk::TPreviewWindow;
 
+// Besides the project's list (scripts/lsan.supp), two small losses inside
+// the toolkit that only these tests reach: the file chooser's completion of
+// a typed name, and the print dialog's backend for the print service.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:gtk_entry_completion_compute_prefix\nleak:libprintbackend-cups.so\n";
+}
+
 namespace {
 
 // The wheel, turned once over `widget`, with Ctrl held when `ctrl`.
@@ -322,11 +329,13 @@ TEST_F(PreviewWindow, DrawsThePageAsThePngRendererAndZooms) {
 }
 
 // Export: the format from the export menu, the file name typed into the
-// save dialog; the chain module's filter shows its progress window, which
+// save dialog, which opens where the last export went; the chain module's filter shows its progress window, which
 // closes by itself; the file is the report as PDF.
 TEST_F(PreviewWindow, ExportsThroughTheSaveDialogWithItsProgress) {
   zentest::TempDir dir;
   const std::string file = dir.file("cadena.pdf");
+  // The dialog opens in the folder of the name the filter had last.
+  datos_->frxPDFExport1->FileName = dir.file("anterior.pdf");
   // The progress window comes and goes within the export: it is caught as
   // it maps, and its texts are read as it unmaps.
   struct Watch {
@@ -376,7 +385,7 @@ TEST_F(PreviewWindow, ExportsThroughTheSaveDialogWithItsProgress) {
                 zentest::FocusWindow(chooser);
                 zentest::SaveScreenshot(chooser, "preview-export-save");
                 zentest::Key("ctrl+a");
-                zentest::Type(file);
+                zentest::Type("cadena.pdf");
                 // The chooser takes the name in once it has looked at its folder.
                 Gtk::Widget* save =
                     dynamic_cast<Gtk::Dialog&>(chooser).get_widget_for_response(Gtk::RESPONSE_ACCEPT);
@@ -417,8 +426,10 @@ TEST_F(PreviewWindow, AFailedExportShowsTheApplicationsErrorAndKeepsTheWindow) {
   Run([&](TPreviewWindow& w) {
     WhenShown(
         []() -> Gtk::Window* {
+          // A dialog: neither the preview nor the export's progress window.
           for (Gtk::Window* t : Gtk::Window::list_toplevels())
-            if (t->get_visible() && t->get_mapped() && !dynamic_cast<TPreviewWindow*>(t) && !t->get_title().empty())
+            if (t->get_visible() && t->get_mapped() && dynamic_cast<Gtk::Dialog*>(t) &&
+                !dynamic_cast<TPreviewWindow*>(t))
               return t;
           return nullptr;
         },
