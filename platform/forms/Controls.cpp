@@ -28,6 +28,8 @@ TControl::TControl(rtl::TComponent* owner) : rtl::TComponent(owner) {
 }
 
 TControl::~TControl() {
+  // A window control has said so before its children went.
+  if (!destroyingTold_) Changed(TChange::Destroying);
   font_.OnChange = nullptr;
   if (parent_ && !parent_->tearingDown_) parent_->RemoveControl(this);
   else if (parent_) {
@@ -64,6 +66,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   const bool moved = left != left_ || top != top_;
   if (!resized && !moved) return;
   SetBoundsRaw(left, top, width, height);
+  Changed(TChange::Bounds);
   if (resized) {
     Resized();
     if (OnResize) OnResize(this);
@@ -85,6 +88,7 @@ void TControl::SetConstraints(const TSizeConstraints& c) {
 void TControl::SetVisible(bool v) {
   if (v == visible_) return;
   visible_ = v;
+  Changed(TChange::Visible);
   if (parent_ && align_ != alNone) parent_->Realign();
   if (!v) {
     // A hidden control gives up the focus.
@@ -103,17 +107,28 @@ bool TControl::Showing() const {
   return true;
 }
 
-void TControl::SetEnabled(bool v) { enabled_ = v; }
+void TControl::SetEnabled(bool v) {
+  if (v == enabled_) return;
+  enabled_ = v;
+  Changed(TChange::Enabled);
+}
 
 void TControl::SetCaption(const std::string& v) {
   if (v == caption_) return;
   caption_ = v;
-  Invalidate();
+  Changed(TChange::Caption);
+}
+
+void TControl::SetHint(const std::string& v) {
+  if (v == hint_) return;
+  hint_ = v;
+  Changed(TChange::Hint);
 }
 
 void TControl::SetShowHint(bool v) {
   showHint_ = v;
   parentShowHint_ = false;
+  Changed(TChange::Hint);
   ParentShowHintChanged();
 }
 
@@ -121,6 +136,7 @@ void TControl::SetParentShowHint(bool v) {
   parentShowHint_ = v;
   if (v && parent_) {
     showHint_ = parent_->showHint_;
+    Changed(TChange::Hint);
     ParentShowHintChanged();
   }
 }
@@ -128,7 +144,7 @@ void TControl::SetParentShowHint(bool v) {
 void TControl::SetColor(TColor v) {
   color_ = v;
   parentColor_ = false;
-  Invalidate();
+  Changed(TChange::Color);
   ParentColorChanged();
 }
 
@@ -136,6 +152,7 @@ void TControl::SetParentColor(bool v) {
   parentColor_ = v;
   if (v && parent_) {
     color_ = parent_->color_;
+    Changed(TChange::Color);
     ParentColorChanged();
   }
 }
@@ -152,8 +169,13 @@ void TControl::SetParentFont(bool v) {
 
 void TControl::FontChanged() {
   if (!updatingFont_) parentFont_ = false;
-  Invalidate();
+  Changed(TChange::Font);
   ParentFontChanged();
+}
+
+void TControl::Invalidate() {
+  ++paintRequests_;
+  Changed(TChange::Paint);
 }
 
 void TControl::ParentFontChanged() {}
@@ -167,7 +189,7 @@ void TControl::BringToFront() {
   auto& list = parent_->controls_;
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
   list.push_back(this);
-  Invalidate();
+  Changed(TChange::ZOrder);
 }
 
 void TControl::SendToBack() {
@@ -175,7 +197,7 @@ void TControl::SendToBack() {
   auto& list = parent_->controls_;
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
   list.insert(list.begin(), this);
-  Invalidate();
+  Changed(TChange::ZOrder);
 }
 
 void TControl::Click() {
@@ -195,6 +217,9 @@ void TControl::MouseLeave() {
 TWinControl::TWinControl(rtl::TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl() {
+  // Told first, so that a backend lets go of this window before its children.
+  Changed(TChange::Destroying);
+  destroyingTold_ = true;
   tearingDown_ = true;
   if (handle_) Handles().erase(handle_);
   // Children go with their parent, whoever owns them.
@@ -229,6 +254,7 @@ void TWinControl::InsertControl(TControl* c) {
   c->ParentFontChanged();
   c->ParentColorChanged();
   c->ParentShowHintChanged();
+  c->Changed(TChange::Parent);
   if (c->align_ != alNone) Realign();
 }
 
@@ -245,6 +271,7 @@ void TWinControl::RemoveControl(TControl* c) {
   controls_.erase(it);
   tabList_.erase(std::remove(tabList_.begin(), tabList_.end(), c), tabList_.end());
   c->parent_ = nullptr;
+  if (!tearingDown_) c->Changed(TChange::Parent);
   if (c->align_ != alNone && !tearingDown_) Realign();
 }
 
@@ -433,6 +460,7 @@ void TWinControl::ParentColorChanged() {
   for (TControl* c : controls_) {
     if (!c->parentColor_) continue;
     c->color_ = color_;
+    c->Changed(TChange::Color);
     c->ParentColorChanged();
   }
 }
@@ -441,6 +469,7 @@ void TWinControl::ParentShowHintChanged() {
   for (TControl* c : controls_) {
     if (!c->parentShowHint_) continue;
     c->showHint_ = showHint_;
+    c->Changed(TChange::Hint);
     c->ParentShowHintChanged();
   }
 }

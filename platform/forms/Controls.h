@@ -1,12 +1,14 @@
 #pragma once
 // Controls: geometry, parents and children, alignment and anchors, captions,
 // colours and fonts with their parent flags, hints, focus and tab order, and a
-// window handle made on first use. Nothing is drawn; a backend reads the state.
+// window handle made on first use. Nothing is drawn; a backend reads the state
+// and hears of its changes through the change notification (Changes.h).
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/forms/Changes.h"
 #include "platform/forms/Graphics.h"
 #include "platform/rtl/Component.h"
 
@@ -104,7 +106,7 @@ class TControl : public rtl::TComponent {
 
   /// The hint text (a class may make it from elsewhere).
   virtual std::string Hint() const { return hint_; }
-  void SetHint(const std::string& v) { hint_ = v; }
+  void SetHint(const std::string& v);
   bool ShowHint() const { return showHint_; }
   void SetShowHint(bool v);
   bool ParentShowHint() const { return parentShowHint_; }
@@ -148,8 +150,8 @@ class TControl : public rtl::TComponent {
   void MouseEnter();
   void MouseLeave();
   /// Asks the backend to draw the control again.
-  void Invalidate() { ++paintRequests_; }
-  void Repaint() { ++paintRequests_; }
+  void Invalidate();
+  void Repaint() { Invalidate(); }
   /// How many times the control asked to be drawn again.
   int PaintRequests() const { return paintRequests_; }
 
@@ -163,6 +165,8 @@ class TControl : public rtl::TComponent {
   /// Called after the size changed.
   virtual void Resized() {}
   void SetBoundsRaw(int left, int top, int width, int height);
+  /// Tells the backend what changed.
+  void Changed(TChange what) { NotifyChange(this, what); }
 
   TFont font_;
 
@@ -183,6 +187,7 @@ class TControl : public rtl::TComponent {
   bool parentColor_ = false;
   bool parentFont_ = true;
   bool updatingFont_ = false;
+  bool destroyingTold_ = false;
   rtl::TComponentRef<TPopupMenu> popupMenu_;
   int paintRequests_ = 0;
 };

@@ -2,6 +2,24 @@
 
 namespace forms {
 
+// The grid hears of its dataset through a data link and passes every move
+// and change on to the backend that draws it.
+class TCustomDBGrid::Link : public data::TDataLink {
+ public:
+  explicit Link(TCustomDBGrid* grid) : grid_(grid) {}
+  void ActiveChanged() override { Changed(true); }
+  void DataSetChanged() override { Changed(true); }
+  void DataSetScrolled() override { Changed(false); }
+  void RecordChanged(data::TField*) override { Changed(true); }
+
+ private:
+  void Changed(bool values) {
+    if (values) ++grid_->dataGeneration_;
+    grid_->Changed(TChange::Data);
+  }
+  TCustomDBGrid* grid_;
+};
+
 void TColumn::SetFieldName(const std::string& name) {
   fieldName_ = name;
   field_ = nullptr;
@@ -26,7 +44,13 @@ std::string TColumn::TitleCaption() const {
 
 TColumn* TDBGridColumns::Add() {
   list_.push_back(std::make_unique<TColumn>(grid_));
+  grid_->Changed(TChange::Layout);
   return list_.back().get();
+}
+
+void TDBGridColumns::Clear() {
+  list_.clear();
+  grid_->Changed(TChange::Layout);
 }
 
 TColumn* TDBGridColumns::Items(int index) const {
@@ -38,17 +62,24 @@ TColumn* TDBGridColumns::Items(int index) const {
 void TDBGridColumns::Delete(int index) {
   Items(index);
   list_.erase(list_.begin() + index);
+  grid_->Changed(TChange::Layout);
 }
 
-TCustomDBGrid::TCustomDBGrid(rtl::TComponent* owner) : TCustomControl(owner) {
+TCustomDBGrid::TCustomDBGrid(rtl::TComponent* owner)
+    : TCustomControl(owner), link_(std::make_unique<Link>(this)) {
   SetBounds(0, 0, 320, 120);
   SetTabStop(true);
   titleFont_.Assign(Font());
 }
 
-TCustomDBGrid::~TCustomDBGrid() = default;
+TCustomDBGrid::~TCustomDBGrid() { link_->SetDataSource(nullptr); }
 
-void TCustomDBGrid::SetDataSource(data::TDataSource* ds) { dataSource_ = ds; }
+void TCustomDBGrid::SetDataSource(data::TDataSource* ds) {
+  dataSource_ = ds;
+  ++dataGeneration_;
+  link_->SetDataSource(ds);
+  Changed(TChange::Data);
+}
 
 data::TDataSet* TCustomDBGrid::DataSet() const {
   data::TDataSource* s = dataSource_.get();
@@ -67,6 +98,22 @@ std::vector<std::string> TCustomDBGrid::ColumnTitles() const {
   return titles;
 }
 
+std::vector<TCustomDBGrid::TDrawColumn> TCustomDBGrid::DrawColumns() const {
+  std::vector<TDrawColumn> out;
+  if (columns_.Count() > 0) {
+    for (int i = 0; i < columns_.Count(); ++i) {
+      const TColumn* c = columns_.Items(i);
+      if (c->Visible) out.push_back({c->TitleCaption(), c->Field(), c->Width(), c->Alignment});
+    }
+  } else if (data::TDataSet* ds = DataSet()) {
+    for (data::TField* f : ds->Fields())
+      if (f->Visible) out.push_back({f->DisplayName(), f, TColumn::DefaultWidth, taLeftJustify});
+  }
+  return out;
+}
+
+TColor TCustomDBGrid::RowColor(int /*recNo*/, bool /*current*/) const { return Color(); }
+
 void TCustomDBGrid::SetSelectedIndex(int index) {
   const int count = columns_.Count() > 0 ? columns_.Count()
                                           : (DataSet() ? DataSet()->FieldCount() : 0);
@@ -75,6 +122,7 @@ void TCustomDBGrid::SetSelectedIndex(int index) {
     return;
   }
   selectedIndex_ = std::max(0, std::min(index, count - 1));
+  Changed(TChange::Paint);
 }
 
 data::TField* TCustomDBGrid::SelectedField() const {

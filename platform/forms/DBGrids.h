@@ -68,7 +68,7 @@ class TDBGridColumns {
   TColumn* Items(int index) const;
   TColumn* operator[](int index) const { return Items(index); }
   void Delete(int index);
-  void Clear() { list_.clear(); }
+  void Clear();
 
  private:
   TCustomDBGrid* grid_;
@@ -92,6 +92,24 @@ class TCustomDBGrid : public TCustomControl {
   /// there are none, one for each visible field of the dataset.
   std::vector<std::string> ColumnTitles() const;
 
+  /// A column as it is drawn: its title, its field (null when the dataset
+  /// has none of that name), its width and alignment.
+  struct TDrawColumn {
+    std::string Title;
+    data::TField* Field = nullptr;
+    int Width = TColumn::DefaultWidth;
+    TAlignment Alignment = taLeftJustify;
+  };
+  /// The drawn columns, in the order of ColumnTitles.
+  std::vector<TDrawColumn> DrawColumns() const;
+  /// The colour row `recNo` (1-based) is painted with; `current` for the
+  /// dataset's current row. A plain grid paints every row with its Color.
+  virtual TColor RowColor(int recNo, bool current) const;
+  /// Counts the dataset's changes of rows and values (opened, closed,
+  /// refreshed, a field changed), not its moves: a backend that keeps the
+  /// texts of the rows it drew reads them again when it changes.
+  uint64_t DataGeneration() const { return dataGeneration_; }
+
   TDBGridOptions Options = dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines |
                            dgRowLines | dgTabs | dgConfirmDelete | dgCancelOnExit;
   bool ReadOnly = false;
@@ -113,7 +131,11 @@ class TCustomDBGrid : public TCustomControl {
   TNotifyEvent OnTitleClick;
 
  private:
+  friend class TDBGridColumns;
+  class Link;
+  std::unique_ptr<Link> link_;
   rtl::TComponentRef<data::TDataSource> dataSource_;
+  uint64_t dataGeneration_ = 0;
   TDBGridColumns columns_{this};
   TFont titleFont_;
   int selectedIndex_ = 0;

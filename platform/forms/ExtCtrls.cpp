@@ -100,8 +100,21 @@ void TCustomRadioGroup::SetItemIndex(int index) {
   if (index >= items_.Count()) index = items_.Count() - 1;
   if (index == itemIndex_) return;
   itemIndex_ = index;
-  Invalidate();
+  Changed(TChange::ItemIndex);
   if (index >= 0) Click();
+}
+
+void TCustomRadioGroup::ItemRect(int index, int& left, int& top, int& width, int& height) const {
+  const int count = std::max(1, items_.Count());
+  const int columns = std::max(1, Columns);
+  const int perColumn = (count + columns - 1) / columns;
+  // The caption's line: a text line of the group's font.
+  const int textHeight = std::abs(Font().Height()) + 3;
+  const int room = std::max(0, Height() - textHeight - 5);
+  height = room / perColumn;
+  width = std::max(0, (Width() - 10) / columns);
+  left = (index / perColumn) * width + 8;
+  top = (index % perColumn) * height + textHeight + 1 + (room % perColumn) / 2;
 }
 
 }  // namespace forms

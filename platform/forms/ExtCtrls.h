@@ -102,9 +102,13 @@ class TCustomRadioGroup : public TCustomControl {
   /// the index (as the form library's radio groups do).
   void SetItemIndex(int index);
   int Columns = 1;
+  /// Where the button of item `index` lies inside the group (left, top,
+  /// width, height): the items fill the columns top to bottom, below the
+  /// caption's line, each as high as the height left allows.
+  void ItemRect(int index, int& left, int& top, int& width, int& height) const;
 
  private:
-  rtl::TStringList items_;
+  TControlItems items_{this};
   int itemIndex_ = -1;
 };
 

@@ -24,44 +24,6 @@ TButtonControl* FindButton(TWinControl* parent, const std::function<bool(TButton
   return nullptr;
 }
 
-/// A form shown modally.
-class TModalFormDialog : public TDialog {
- public:
-  explicit TModalFormDialog(TCustomForm& form) : form_(form) {}
-  std::string Kind() const override { return "ModalForm"; }
-  std::vector<std::string> Describe() const override {
-    std::vector<std::string> lines{form_.Caption()};
-    DescribeControls(&form_, lines);
-    return lines;
-  }
-  // The user presses the default button; a form without one is closed.
-  int AnswerDefault() override {
-    TButtonControl* b = FindButton(&form_, [](TButtonControl* x) { return x->Default; });
-    if (b) {
-      Application()->Dispatch([b] { b->Click(); }, b);
-      if (form_.ModalResult() != mrNone) return form_.ModalResult();
-    }
-    return mrCancel;
-  }
-
- private:
-  static void DescribeControls(const TWinControl* parent, std::vector<std::string>& lines) {
-    for (int i = 0; i < parent->ControlCount(); ++i) {
-      const TControl* c = parent->Controls(i);
-      if (!c->Visible()) continue;
-      if (dynamic_cast<const TButtonControl*>(c)) {
-        if (!c->Caption().empty()) lines.push_back("[" + c->Caption() + "]");
-      } else if (!c->Caption().empty() && !dynamic_cast<const TWinControl*>(c)) {
-        lines.push_back(c->Caption());
-      } else if (dynamic_cast<const TCustomEdit*>(c)) {
-        lines.push_back(c->Text());
-      }
-      if (auto* w = dynamic_cast<const TWinControl*>(c)) DescribeControls(w, lines);
-    }
-  }
-  TCustomForm& form_;
-};
-
 class THelpDialog : public TDialog {
  public:
   THelpDialog(std::string file, unsigned command, intptr_t data)
@@ -79,6 +41,40 @@ class THelpDialog : public TDialog {
 };
 
 }  // namespace
+
+// --- TModalFormDialog ------------------------------------------------------------
+
+namespace {
+void DescribeControls(const TWinControl* parent, std::vector<std::string>& lines) {
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    const TControl* c = parent->Controls(i);
+    if (!c->Visible()) continue;
+    if (dynamic_cast<const TButtonControl*>(c)) {
+      if (!c->Caption().empty()) lines.push_back("[" + c->Caption() + "]");
+    } else if (!c->Caption().empty() && !dynamic_cast<const TWinControl*>(c)) {
+      lines.push_back(c->Caption());
+    } else if (dynamic_cast<const TCustomEdit*>(c)) {
+      lines.push_back(c->Text());
+    }
+    if (auto* w = dynamic_cast<const TWinControl*>(c)) DescribeControls(w, lines);
+  }
+}
+}  // namespace
+
+std::vector<std::string> TModalFormDialog::Describe() const {
+  std::vector<std::string> lines{form_.Caption()};
+  DescribeControls(&form_, lines);
+  return lines;
+}
+
+int TModalFormDialog::AnswerDefault() {
+  TButtonControl* b = FindButton(&form_, [](TButtonControl* x) { return x->Default; });
+  if (b) {
+    Application()->Dispatch([b] { b->Click(); }, b);
+    if (form_.ModalResult() != mrNone) return form_.ModalResult();
+  }
+  return mrCancel;
+}
 
 // --- TScrollBox ------------------------------------------------------------------
 
@@ -133,19 +129,29 @@ void TCustomForm::SetVisible(bool v) {
   else Application()->Dispatch([this] { DoHide(); }, this);
 }
 
-void TCustomForm::SetMenu(TMainMenu* m) { menu_ = m; }
+void TCustomForm::SetMenu(TMainMenu* m) {
+  menu_ = m;
+  Changed(TChange::Menu);
+}
+
+void TCustomForm::SetModalResult(TModalResult r) {
+  if (r == modalResult_) return;
+  modalResult_ = r;
+  Changed(TChange::ModalResult);
+}
 
 void TCustomForm::SetActiveControl(TWinControl* c) {
   TWinControl* old = active_.get();
   if (old == c) return;
   active_ = c;
+  Changed(TChange::Focus);
   if (old && old->OnExit) old->OnExit(old);
   if (c && c->OnEnter) c->OnEnter(c);
 }
 
 void TCustomForm::Close() {
   if (modal_) {
-    modalResult_ = mrCancel;
+    SetModalResult(mrCancel);
     return;
   }
   TCloseAction action = Application()->MainForm() == this ? caFree : caHide;
@@ -200,7 +206,7 @@ TModalResult TCustomForm::ShowModal() {
 
 void TCustomForm::Release() { Application()->ReleaseLater(this); }
 
-void TCustomForm::PressKey(char key, TShiftState shift) {
+char TCustomForm::PressKey(char key, TShiftState shift) {
   const TShiftState before = KeyboardShiftState();
   SetKeyboardShiftState(shift);
   struct Restore {
@@ -210,8 +216,11 @@ void TCustomForm::PressKey(char key, TShiftState shift) {
   if (KeyPreview) KeyPress(key);
   TWinControl* active = ActiveControl();
   if (key != 0 && active && active != this) active->KeyPress(key);
-  if (key == '\t' && !(active && active->WantsTab()))
+  if (key == '\t' && !(active && active->WantsTab())) {
     SelectNext(active, (shift & ssShift) == 0, true);
+    key = 0;
+  }
+  return key;
 }
 
 bool TCustomForm::IsShortCut(TShortCut shortCut) {

@@ -88,7 +88,7 @@ class TCustomForm : public TScrollingWinControl {
   void SetActiveControl(TWinControl* c);
 
   TModalResult ModalResult() const { return modalResult_; }
-  void SetModalResult(TModalResult r) { modalResult_ = r; }
+  void SetModalResult(TModalResult r);
   bool Modal() const { return modal_; }
 
   /// Setting a created form visible shows it (OnShow runs at every showing);
@@ -110,8 +110,10 @@ class TCustomForm : public TScrollingWinControl {
   /// A key typed in the form with `shift` held: the form's OnKeyPress first
   /// when KeyPreview is set, then the focused control; a Tab that nobody
   /// swallowed moves the focus (backward with Shift), unless the focused
-  /// control handles Tab itself. Errors go to the caller.
-  void PressKey(char key, TShiftState shift = 0);
+  /// control handles Tab itself. Returns the key as the handlers leave it
+  /// (0 when one swallowed it, or for a Tab the form used), so that a
+  /// backend knows whether its widget still gets it. Errors go to the caller.
+  char PressKey(char key, TShiftState shift = 0);
   /// Runs the menu item of `shortCut`, when the form's menu has one.
   bool IsShortCut(TShortCut shortCut);
 
@@ -146,6 +148,22 @@ T* CreateForm(rtl::TComponent* owner, Args&&... args) {
   if constexpr (std::is_base_of_v<TCustomForm, T>) f->AfterConstruction();
   return f;
 }
+
+/// A form shown modally, as the UI driver gets it (ShowModal): a backend
+/// shows the form itself; a script answers with the default button.
+class TModalFormDialog : public TDialog {
+ public:
+  explicit TModalFormDialog(TCustomForm& form) : form_(form) {}
+  std::string Kind() const override { return "ModalForm"; }
+  /// The caption, then the visible texts and buttons of the form.
+  std::vector<std::string> Describe() const override;
+  /// The user presses the default button; a form without one is closed.
+  int AnswerDefault() override;
+  TCustomForm& Form() const { return form_; }
+
+ private:
+  TCustomForm& form_;
+};
 
 // Message box flags and answers, as the system's message box has them.
 inline constexpr unsigned MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2,

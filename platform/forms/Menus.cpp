@@ -33,6 +33,7 @@ std::string ShortCutToText(TShortCut sc) {
 TMenuItem::TMenuItem(rtl::TComponent* owner) : rtl::TComponent(owner) {}
 
 TMenuItem::~TMenuItem() {
+  NotifyChange(this, TChange::Destroying);
   // Sub-items go with the item, whoever owns them.
   while (!items_.empty()) {
     TMenuItem* child = items_.back();
@@ -59,6 +60,7 @@ void TMenuItem::Insert(int index, TMenuItem* item) {
   index = std::clamp(index, 0, Count());
   items_.insert(items_.begin() + index, item);
   item->parent_ = this;
+  NotifyChange(this, TChange::Menu);
 }
 
 void TMenuItem::Remove(TMenuItem* item) {
@@ -66,6 +68,7 @@ void TMenuItem::Remove(TMenuItem* item) {
   if (it == items_.end()) return;
   items_.erase(it);
   item->parent_ = nullptr;
+  NotifyChange(this, TChange::Menu);
 }
 
 int TMenuItem::IndexOf(const TMenuItem* item) const {
@@ -85,7 +88,10 @@ void TMenuItem::Click() {
 
 TMenu::TMenu(rtl::TComponent* owner) : rtl::TComponent(owner), items_(new TMenuItem(nullptr)) {}
 
-TMenu::~TMenu() { delete items_; }
+TMenu::~TMenu() {
+  NotifyChange(this, TChange::Destroying);
+  delete items_;
+}
 
 namespace {
 TMenuItem* FindShortCut(TMenuItem* item, TShortCut sc) {

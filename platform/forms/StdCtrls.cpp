@@ -4,6 +4,32 @@
 
 namespace forms {
 
+void TControlItems::Put(int index, const std::string& s) {
+  rtl::TStringList::Put(index, s);
+  Changed();
+}
+
+void TControlItems::Insert(int index, const std::string& s) {
+  rtl::TStringList::Insert(index, s);
+  Changed();
+}
+
+void TControlItems::Delete(int index) {
+  rtl::TStringList::Delete(index);
+  Changed();
+}
+
+void TControlItems::Clear() {
+  rtl::TStringList::Clear();
+  Changed();
+}
+
+int TControlItems::Add(const std::string& s) {
+  const int at = rtl::TStringList::Add(s);
+  Changed();
+  return at;
+}
+
 TCustomLabel::TCustomLabel(rtl::TComponent* owner) : TGraphicControl(owner) {
   SetBounds(0, 0, 65, 17);
   SetParentColor(true);
@@ -40,8 +66,10 @@ TCustomComboBox::TCustomComboBox(rtl::TComponent* owner) : TWinControl(owner) {
 int TCustomComboBox::ItemIndex() const { return itemIndex_ < items_.Count() ? itemIndex_ : -1; }
 
 void TCustomComboBox::SetItemIndex(int index) {
+  const int before = itemIndex_;
   itemIndex_ = index >= 0 && index < items_.Count() ? index : -1;
   TWinControl::SetCaption(itemIndex_ >= 0 ? items_.Get(itemIndex_) : std::string());
+  if (itemIndex_ != before) Changed(TChange::ItemIndex);
 }
 
 void TCustomComboBox::Select(int index) {

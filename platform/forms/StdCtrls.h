@@ -11,6 +11,24 @@ namespace forms {
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 using enum TAlignment;
 
+/// The items of a list control: a string list that tells the change
+/// notification when its lines change (the sender is the control).
+class TControlItems : public rtl::TStringList {
+ public:
+  explicit TControlItems(TControl* control) : control_(control) {}
+  TControlItems(const TControlItems&) = delete;
+  TControlItems& operator=(const TControlItems&) = delete;
+  void Put(int index, const std::string& s) override;
+  void Insert(int index, const std::string& s) override;
+  void Delete(int index) override;
+  void Clear() override;
+  int Add(const std::string& s) override;
+
+ private:
+  void Changed() { NotifyChange(control_, TChange::Items); }
+  TControl* control_;
+};
+
 class TCustomLabel : public TGraphicControl {
  public:
   explicit TCustomLabel(rtl::TComponent* owner);
@@ -89,7 +107,7 @@ class TCustomComboBox : public TWinControl {
   TNotifyEvent OnChange;
 
  private:
-  rtl::TStringList items_;
+  TControlItems items_{this};
   int itemIndex_ = -1;
 };
 

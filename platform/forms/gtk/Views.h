@@ -1,0 +1,19 @@
+#pragma once
+// The widgets that show the form library's controls. A control's widget is
+// made, with its children's, the first time it is asked for; from then on
+// the change notification keeps it up to date, and what the person does in
+// it reaches the control as the script mode's commands do.
+#include <gtkmm.h>
+
+#include "platform/forms/Controls.h"
+
+namespace forms::gtk {
+
+/// The widget that shows `control` (null when the backend shows no such
+/// control, or the toolkit is not started).
+Gtk::Widget* WidgetOf(TControl* control);
+/// The widget of a window handle: how a host's frame holds the window a
+/// module returns. Null when the handle names no control.
+Gtk::Widget* WidgetOfHandle(HWND handle);
+
+}  // namespace forms::gtk

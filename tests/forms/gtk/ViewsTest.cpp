@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/forms/Buttons.h"
+#include "platform/forms/DBGrids.h"
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/Menus.h"
+#include "platform/forms/StdCtrls.h"
+#include "platform/forms/gtk/GtkUI.h"
+#include "platform/forms/gtk/Views.h"
+#include "tests/forms/gtk/Xvfb.h"
+
+using namespace forms;
+
+namespace {
+
+// A small form made of every control class the report form uses, in a
+// window of its own.
+struct Sample {
+  rtl::TComponent owner;
+  TForm* form = CreateForm<TForm>(&owner);
+  TPanel* top = owner.Create<TPanel>("PnlMenu");
+  TComboBox* combo = owner.Create<TComboBox>("cmbEmpresa");
+  TSpeedButton* notes = owner.Create<TSpeedButton>("NotasZenvar");
+  TPanel* status = owner.Create<TPanel>("PnlStatus");
+  TPanel* hint = owner.Create<TPanel>("PnlHint");
+  TPanel* lamp = owner.Create<TPanel>("pnlMotor");
+  TLabel* label = owner.Create<TLabel>("LblNroRegistros");
+  TEdit* edit = owner.Create<TEdit>("EdtTitulo");
+  TRadioGroup* radio = owner.Create<TRadioGroup>("RadioGroup1");
+  TDBGrid* grid = owner.Create<TDBGrid>("DBGFrm");
+  TBitBtn* button = owner.Create<TBitBtn>("BitBtnPrelimin");
+  TMainMenu* menu = owner.Create<TMainMenu>("MnPrincipal");
+  data::TClientDataSet* cds = owner.Create<data::TClientDataSet>("Cds");
+  data::TDataSource* dts = owner.Create<data::TDataSource>("Dts");
+  Gtk::Window window;
+
+  Sample(int rows = 5) {
+    form->SetName("FrmMuestra");
+    form->Font().SetName("Arial");
+    form->Font().SetHeight(-11);
+    form->Font().SetColor(clBlack);
+    form->SetBounds(0, 0, 500, 330);
+    top->SetParent(form);
+    top->SetHeight(40);
+    top->SetAlign(alTop);
+    combo->SetParent(top);
+    combo->SetBounds(10, 9, 300, 22);
+    combo->Style = csDropDownList;
+    combo->SetColor(clInfoBk);
+    combo->Font().SetStyle(fsBold);
+    combo->Items().Add("EMPRESA UNO");
+    combo->Items().Add("EMPRESA DOS");
+    combo->SetItemIndex(0);
+    notes->SetParent(top);
+    notes->SetBounds(320, 6, 28, 28);
+    notes->Flat = true;
+    TBitmap glyph(50, 25);
+    for (int y = 4; y < 21; ++y)
+      for (int x = 4; x < 21; ++x) glyph.SetPixel(x, y, 0xFFE0A020u);
+    notes->Glyph() = glyph;
+    notes->NumGlyphs = 2;
+    status->SetParent(form);
+    status->SetHeight(22);
+    status->SetAlign(alBottom);
+    hint->SetParent(status);
+    hint->SetBounds(3, 3, 270, 17);
+    hint->BevelInner = bvLowered;
+    hint->BevelOuter = bvSpace;
+    hint->SetCaption("ZenvaR - Sistemas de Gestión");
+    hint->Font().SetStyle(fsItalic);
+    lamp->SetParent(status);
+    lamp->SetBounds(273, 3, 10, 17);
+    lamp->BevelInner = bvLowered;
+    lamp->BevelOuter = bvSpace;
+    lamp->SetColor(0x008000);
+    label->SetParent(form);
+    label->SetBounds(16, 46, 120, 14);
+    label->SetCaption("Nro. Registros: 0");
+    edit->SetParent(form);
+    edit->SetBounds(16, 62, 200, 22);
+    radio->SetParent(form);
+    radio->SetBounds(230, 44, 250, 48);
+    radio->Items().Add("Cadena");
+    radio->Items().Add("Empleado");
+    radio->SetItemIndex(0);
+    grid->SetParent(form);
+    grid->SetBounds(16, 96, 468, 150);
+    grid->Options |= dgRowLines | dgColLines;
+    button->SetParent(form);
+    button->SetBounds(16, 260, 89, 28);
+    button->SetCaption("&Preliminar");
+    button->Glyph() = glyph;
+    button->NumGlyphs = 2;
+    auto* file = owner.Create<TMenuItem>("Archivo1");
+    file->Caption = "&Archivo";
+    menu->Items()->Add(file);
+    auto* print = owner.Create<TMenuItem>("Imprimir1");
+    print->Caption = "Imprimir ...";
+    print->ShortCut = ShortCut('P', ssCtrl);
+    file->Add(print);
+    form->SetMenu(menu);
+
+    cds->FieldDefs().Add("COD_EMPL", data::ftInteger);
+    cds->FieldDefs().Add("NOM_EMPL", data::ftString, 30);
+    cds->CreateDataSet();
+    for (int i = 1; i <= rows; ++i) cds->AppendRecord({i, "Empleado " + std::to_string(i)});
+    cds->First();
+    dts->SetDataSet(cds);
+    grid->SetDataSource(dts);
+    grid->Columns().Add()->SetFieldName("COD_EMPL");
+    TColumn* name = grid->Columns().Add();
+    name->SetFieldName("NOM_EMPL");
+    name->SetWidth(150);
+
+    form->SetVisible(true);
+    window.set_title("Muestra");
+    window.add(*gtk::WidgetOf(form));
+    window.show();
+    zentest::Pump();
+  }
+  Gtk::Widget& W(TControl* c) { return *gtk::WidgetOf(c); }
+};
+
+class Views : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(zentest::StartWindows()); }
+  gtk::TGtkDriver driver;
+};
+
+// The place of `c`'s widget relative to the form's client area.
+std::vector<int> OnScreen(Sample& s, TControl* c) {
+  Gtk::Widget& w = s.W(c);
+  Gtk::Widget& client = *zentest::FindWidget(s.W(s.form), "FrmMuestra.client");
+  int x = 0, y = 0;
+  w.translate_coordinates(client, 0, 0, x, y);
+  return {x, y, w.get_allocated_width(), w.get_allocated_height()};
+}
+
+std::vector<int> Stored(TControl* c) {
+  // Stored places are within the parent; the table compares within the form.
+  int x = c->Left(), y = c->Top();
+  for (TControl* p = c->Parent(); p && !dynamic_cast<TCustomForm*>(p); p = p->Parent()) {
+    x += p->Left();
+    y += p->Top();
+  }
+  return {x, y, c->Width(), c->Height()};
+}
+
+TEST_F(Views, EveryControlIsDrawnAtItsStoredBoundsAndFollowsThem) {
+  Sample s;
+  zentest::SaveScreenshot(s.W(s.form), "views-sample");
+  for (TControl* c : std::vector<TControl*>{s.top, s.combo, s.notes, s.status, s.hint, s.lamp, s.label,
+                                            s.edit, s.radio, s.grid, s.button})
+    EXPECT_EQ(OnScreen(s, c), Stored(c)) << c->Name();
+
+  // The form library realigns; the widgets follow its bounds.
+  s.form->SetBounds(0, 0, 600, 360);
+  zentest::Pump();
+  EXPECT_EQ(OnScreen(s, s.status), (std::vector<int>{0, 338, 600, 22}));
+  EXPECT_EQ(OnScreen(s, s.top), (std::vector<int>{0, 0, 600, 40}));
+  s.hint->SetBounds(5, 2, 200, 18);
+  zentest::Pump();
+  EXPECT_EQ(OnScreen(s, s.hint), Stored(s.hint));
+}
+
+TEST_F(Views, ColoursAndCaptionsReachTheScreenWhenTheControlsChange) {
+  Sample s;
+  // The lamp's colour, read back from what the window draws.
+  EXPECT_EQ(zentest::PixelAt(s.W(s.lamp), 5, 8), 0x008000u);
+  s.lamp->SetColor(clInfoBk);
+  s.hint->SetColor(clInfoBk);
+  zentest::Pump();
+  EXPECT_EQ(zentest::PixelAt(s.W(s.lamp), 5, 8), 0xFFFFE1u);
+  EXPECT_EQ(zentest::PixelAt(s.W(s.hint), 250, 8), 0xFFFFE1u);
+  // A lowered bevel: dark on the top edge, light on the bottom one.
+  EXPECT_EQ(zentest::PixelAt(s.W(s.hint), 100, 0), 0xFFFFE1u);  // the outer space bevel
+  EXPECT_EQ(zentest::PixelAt(s.W(s.hint), 100, 1), 0xA0A0A0u);
+  EXPECT_EQ(zentest::PixelAt(s.W(s.hint), 100, 15), 0xFFFFFFu);
+
+  // Hidden controls leave the screen; a caption change shows at once.
+  s.notes->SetVisible(false);
+  zentest::Pump();
+  EXPECT_FALSE(s.W(s.notes).get_visible());
+  const uint32_t before = zentest::PixelAt(s.W(s.hint), 40, 9);
+  s.hint->SetCaption("");
+  zentest::Pump();
+  auto empty = zentest::Draw(s.W(s.hint));
+  for (int x = 3; x < 260; ++x) ASSERT_EQ(zentest::PixelAt(empty, x, 9), 0xFFFFE1u) << x;
+  (void)before;
+}
+
+}  // namespace
