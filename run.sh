@@ -28,4 +28,14 @@ cd "$(dirname "$0")"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --parallel "$(nproc)"
 # Arguments go on to scripts/run-main.sh: a sample user, then a script.
+# With a display (and no script named) the report window opens on it for a
+# person; with none, or with --script first, the menu plays the script and
+# prints what the window shows.
+if [ "${1:-}" = --script ]; then
+  shift
+elif [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ $# -le 1 ]; then
+  echo "run.sh: a display is there (${DISPLAY:-$WAYLAND_DISPLAY}): the report window opens on it;" \
+       "close it to end (./run.sh --script plays the script instead)"
+  exec scripts/run-main.sh --gui "$@"
+fi
 exec scripts/run-main.sh "$@"

@@ -32,6 +32,7 @@ class TZenvarDBgrid : public forms::TCustomDBGrid {
 
   /// The colour a backend paints row `row` (1-based record number) with.
   forms::TColor ColorDeFila(int row, bool focused) const;
+  forms::TColor RowColor(int recNo, bool current) const override { return ColorDeFila(recNo, current); }
 };
 
 }  // namespace pkg

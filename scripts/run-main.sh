@@ -3,10 +3,12 @@
 # there yet), then starts the report window from the menu host as a sample
 # user would: through the local bridge to the application server of this
 # computer, with the menu's hand-off token. Prints what the user sees.
-#   scripts/run-main.sh [USER [SCRIPT]]
+#   scripts/run-main.sh [--gui] [USER [SCRIPT]]
 # USER is a sample user (CONSULTA by default; BLOQUEO is the blocked one);
 # SCRIPT a menu-host script (scripts/menu/main.txt by default; - for
-# standard input).
+# standard input). With --gui the window opens on the display for a person
+# instead, until it is closed; when no display can be opened, the script
+# plays.
 # With ZEN_APPSERVER=COMPUTER:PORT the module takes its DCOM path to the
 # server program there instead (see scripts/run-network.sh). ZEN_BUILD names
 # another build folder than build/ (the sanitizer build's, say).
@@ -42,6 +44,8 @@ if [ ! -x "$bin/menuhost" ]; then
   echo "$(basename "$0"): nothing is built yet; run ./run.sh first" >&2
   exit 69
 fi
+gui=
+if [ "${1:-}" = --gui ]; then gui=1; shift; fi
 user=${1:-CONSULTA}
 script=${2:-$repo/scripts/menu/main.txt}
 # "-" reads the script from standard input.
@@ -106,6 +110,17 @@ umask "$old_umask"
 pdf="$repo/build/Cadena de encargos.pdf"
 rm -f "$pdf"
 status=0
-"$bin/menuhost" --settings "$settings" --script "$script" || status=$?
+if [ -n "$gui" ]; then
+  "$bin/menuhost" --settings "$settings" --gui || status=$?
+  # 69: no display after all; the script shows what the window would.
+  if [ "$status" -eq 69 ]; then
+    echo "$(basename "$0"): no display could be opened; the script plays instead"
+    status=0
+    gui=
+  fi
+fi
+if [ -z "$gui" ]; then
+  "$bin/menuhost" --settings "$settings" --script "$script" || status=$?
+fi
 if [ -f "$pdf" ]; then echo "The chain report was exported to $pdf"; fi
 exit "$status"

@@ -117,6 +117,7 @@ void TControl::SetCaption(const std::string& v) {
   if (v == caption_) return;
   caption_ = v;
   Changed(TChange::Caption);
+  AdjustSize();
 }
 
 void TControl::SetHint(const std::string& v) {
@@ -170,6 +171,7 @@ void TControl::SetParentFont(bool v) {
 void TControl::FontChanged() {
   if (!updatingFont_) parentFont_ = false;
   Changed(TChange::Font);
+  AdjustSize();
   ParentFontChanged();
 }
 

@@ -164,6 +164,9 @@ class TControl : public rtl::TComponent {
   virtual void ParentShowHintChanged();
   /// Called after the size changed.
   virtual void Resized() {}
+  /// Called after the caption or the font changed: a control that sizes
+  /// itself to its text does so here.
+  virtual void AdjustSize() {}
   void SetBoundsRaw(int left, int top, int width, int height);
   /// Tells the backend what changed.
   void Changed(TChange what) { NotifyChange(this, what); }

@@ -64,6 +64,21 @@ void Put32(std::vector<uint8_t>& d, uint32_t v) {
 }
 }  // namespace
 
+namespace {
+TTextMeasure& Measure() {
+  static auto* measure = new TTextMeasure();  // controls outlive statics
+  return *measure;
+}
+}  // namespace
+
+void SetTextMeasure(TTextMeasure measure) { Measure() = std::move(measure); }
+
+bool MeasureText(const TFont& font, const std::string& text, int& width, int& height) {
+  if (!Measure()) return false;
+  Measure()(font, text, width, height);
+  return true;
+}
+
 std::string ColorToString(TColor color) {
   for (const auto& n : kColorNames)
     if (n.color == color) return n.name;

@@ -118,6 +118,15 @@ class TFont {
   int charset_ = 1;  // DEFAULT_CHARSET
 };
 
+/// Measures one line of text in a font, in pixels (accelerator marks are the
+/// caller's to take out). A windowing backend installs one; without it the
+/// controls that size themselves to their text keep their stored size.
+using TTextMeasure = std::function<void(const TFont& font, const std::string& text, int& width,
+                                        int& height)>;
+void SetTextMeasure(TTextMeasure measure);
+/// Measures with the installed measure; false when there is none.
+bool MeasureText(const TFont& font, const std::string& text, int& width, int& height);
+
 /// A bitmap: size and 32-bit pixels (0xAARRGGBB), read from and written to the
 /// Windows BMP format.
 class TBitmap {

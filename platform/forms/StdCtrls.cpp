@@ -35,6 +35,25 @@ TCustomLabel::TCustomLabel(rtl::TComponent* owner) : TGraphicControl(owner) {
   SetParentColor(true);
 }
 
+void TCustomLabel::AdjustSize() {
+  if (!AutoSize || WordWrap) return;
+  std::string text;
+  const std::string& caption = Caption();
+  for (size_t i = 0; i < caption.size(); ++i) {
+    if (ShowAccelChar && caption[i] == '&') {
+      if (i + 1 < caption.size() && caption[i + 1] == '&') text += '&', ++i;
+      continue;
+    }
+    text += caption[i];
+  }
+  int w = 0, h = 0;
+  if (!MeasureText(Font(), text, w, h)) return;
+  int left = Left();
+  if (Alignment == taRightJustify) left += Width() - w;
+  else if (Alignment == taCenter) left += (Width() - w) / 2;
+  SetBounds(left, Top(), w, Height());
+}
+
 TCustomEdit::TCustomEdit(rtl::TComponent* owner) : TWinControl(owner) {
   SetBounds(0, 0, 121, 21);
   SetTabStop(true);

@@ -34,10 +34,17 @@ class TCustomLabel : public TGraphicControl {
   explicit TCustomLabel(rtl::TComponent* owner);
   std::string ClassName() const override { return "TCustomLabel"; }
   TAlignment Alignment = taLeftJustify;
+  /// The label takes the width of its caption when the caption or the font
+  /// changes (and, when it wraps, the height), keeping its left edge, its
+  /// centre or its right edge as its alignment has it. It needs a text
+  /// measure (SetTextMeasure); without one it keeps its size.
   bool AutoSize = true;
   bool Transparent = false;
   bool WordWrap = false;
   bool ShowAccelChar = true;
+
+ protected:
+  void AdjustSize() override;
 };
 
 class TLabel : public TCustomLabel {

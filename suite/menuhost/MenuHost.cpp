@@ -593,8 +593,12 @@ void TMenuHost::Resize(const std::vector<std::string>& words) {
       forms::Application()->Dispatch([f, alto] { f(alto); }, frame_);
     return;
   }
-  const int32_t ancho = rtl::StrToInt(words[2]);
+  Resize(alto, rtl::StrToInt(words[2]));
+}
+
+void TMenuHost::Resize(int32_t alto, int32_t ancho) {
   frame_->SetBounds(frame_->Left(), frame_->Top(), ancho, alto);
+  if (!library_) return;
   if (auto f = reinterpret_cast<TCambiarTamano>(os::GetProcAddress(library_, "CambiarTamano")))
     forms::Application()->Dispatch([f, alto, ancho] { f(alto, ancho); }, frame_);
 }

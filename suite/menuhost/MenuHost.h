@@ -111,6 +111,10 @@ class TMenuHost {
   /// when the module did not load, 2 when a line could not be carried out.
   int RunScript(std::istream& in);
 
+  /// The menu's frame took a new size: it takes it and tells the module
+  /// (CambiarTamano), as the script's "resize HEIGHT WIDTH" does.
+  void Resize(int32_t alto, int32_t ancho);
+
   /// Writes the window's panels, company and presentation lists and the
   /// status text; with `changedOnly`, only what changed since the last time.
   void PrintState(bool changedOnly);

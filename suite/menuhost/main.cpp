@@ -1,8 +1,10 @@
 // menuhost: the suite's menu for one report module.
 //   menuhost [--settings FILE] [--module NAME] [--script FILE|-] [--no-token]
-//            [--wide] [--server-db FILE] [--server-port N] [ARG1 ... ARG9]
+//            [--wide] [--server-db FILE] [--server-port N] [--gui] [ARG1 ... ARG9]
 // The load arguments come from the settings file, then from the command line
-// in their order. Without --script the module is loaded, shown and unloaded.
+// in their order. Without --script the module is loaded, shown and unloaded;
+// with --gui its window is shown on the display in the menu's frame until a
+// person closes it.
 // Application servers on other computers (DCOM to a named computer, load
 // argument 4) are reached over the network on --server-port, with the key of
 // $ZEN_APPSERVER_KEYFILE or ~/.config/zenvar/appserver.key.
@@ -11,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/os/DynLib.h"
 #include "platform/rtl/Exceptions.h"
 #include "suite/menuhost/MenuHost.h"
 
@@ -18,7 +21,7 @@ namespace {
 
 const char kUsage[] =
     "usage: menuhost [--settings FILE] [--module NAME] [--script FILE|-] "
-    "[--no-token] [--wide] [--server-db FILE] [--server-port N] [ARG1 ... ARG9]\n";
+    "[--no-token] [--wide] [--server-db FILE] [--server-port N] [--gui] [ARG1 ... ARG9]\n";
 
 // Asked for, the usage goes to standard output and is no failure.
 int Usage(bool asked = false) {
@@ -48,6 +51,9 @@ int Usage(bool asked = false) {
          "  --server-port N    the port of application servers reached over the network ("
       << suite::kDefaultAppServerPort
       << ")\n"
+         "  --gui              shows the module's window on the display, in the menu's frame,\n"
+         "                     for a person to use until the frame is closed (exit 69 when\n"
+         "                     there is no display); it plays no script\n"
          "  ARG1 ... ARG9      load arguments, in their order, in place of the settings' ones\n"
          "  -h, --help         this text\n"
          "\n"
@@ -58,7 +64,7 @@ int Usage(bool asked = false) {
          "The network transport proves itself with the key in $ZEN_APPSERVER_KEYFILE, else\n"
          "~/.config/zenvar/appserver.key. Exit status: 0 done, 1 the module did not load,\n"
          "2 a script line could not be done or an answer was never asked for, 64 wrong\n"
-         "usage, 66 the script cannot be read.\n";
+         "usage, 66 the script cannot be read, 69 no display (or no window library) for --gui.\n";
   return 0;
 }
 
@@ -67,6 +73,7 @@ int Usage(bool asked = false) {
 int main(int argc, char** argv) {
   menuhost::TLoadSettings settings;
   std::string script;
+  bool gui = false;
   std::vector<std::string> positional;
   bool haveSettings = false;
   try {
@@ -91,6 +98,8 @@ int main(int argc, char** argv) {
         settings.serverPort = menuhost::TLoadSettings::PortFromText(value());
       } else if (a == "--wide") {
         settings.wide = true;
+      } else if (a == "--gui") {
+        gui = true;
       } else if (a == "--help" || a == "-h") {
         return Usage(true);
       } else if (a.starts_with("--")) {
@@ -115,7 +124,22 @@ int main(int argc, char** argv) {
   if (positional.size() > 9) return Usage();
   for (size_t i = 0; i < positional.size(); ++i) settings.args[i] = positional[i];
 
+  if (gui && !script.empty()) {
+    std::cerr << "menuhost: --gui shows the window to a person; it plays no script\n";
+    return Usage();
+  }
   menuhost::TMenuHost host(settings, std::cout);
+  if (gui) {
+    // The window's library, and with it the toolkit, only for this mode.
+    using TZenMenuWindow = int (*)(menuhost::TMenuHost*);
+    auto run = reinterpret_cast<TZenMenuWindow>(
+        os::GetProcAddress(os::LoadLibrary("MenuWindow"), "ZenMenuWindow"));
+    if (!run) {
+      std::cerr << "menuhost: the window library MenuWindow is not installed\n";
+      return 69;
+    }
+    return run(&host);
+  }
   if (script.empty()) {
     std::istringstream none;
     return host.RunScript(none);

@@ -21,6 +21,7 @@ struct DialogWindow {
   DialogWindow(const std::string& caption, Gtk::Window* parent) {
     window.set_title(caption);
     window.set_resizable(false);
+    window.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
     window.get_style_context()->add_class("zen-dialog");
     if (parent) window.set_transient_for(*parent);
     window.get_content_area()->set_border_width(12);

@@ -9,6 +9,7 @@
 
 #include "platform/forms/Forms.h"
 #include "platform/forms/gtk/DialogViews.h"
+#include "platform/forms/gtk/Paint.h"
 #include "platform/forms/gtk/Views.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -91,6 +92,15 @@ bool Init() {
   if (GtkSettings* settings = gtk_settings_get_default())
     g_object_set(settings, "gtk-enable-animations", FALSE, "gtk-cursor-blink", FALSE,
                  "gtk-auto-mnemonics", FALSE, nullptr);
+  // Labels that size themselves to their captions measure them as they
+  // are drawn.
+  SetTextMeasure([](const TFont& font, const std::string& text, int& width, int& height) {
+    static const Glib::RefPtr<Pango::Context> context = Glib::wrap(gdk_pango_context_get());
+    auto layout = Pango::Layout::create(context);
+    layout->set_font_description(FontOf(font));
+    layout->set_text(text);
+    layout->get_pixel_size(width, height);
+  });
   auto css = Gtk::CssProvider::create();
   css->load_from_data(kStyle);
   Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
@@ -129,10 +139,17 @@ void TGtkDriver::ProcessMessages() {
   while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
 }
 
+namespace {
+Gtk::Window* mainWindow = nullptr;
+}
+
+void SetMainWindow(Gtk::Window* window) { mainWindow = window; }
+
 Gtk::Window* ActiveWindow() {
   if (!ModalWindows().empty()) return ModalWindows().back();
+  if (mainWindow) return mainWindow;
   if (TCustomForm* main = Application()->MainForm())
-    if (Gtk::Widget* w = WidgetOf(main))
+    if (Gtk::Widget* w = ExistingWidgetOf(main))
       if (auto* top = dynamic_cast<Gtk::Window*>(w->get_toplevel()); top && top->get_is_toplevel())
         return top;
   return nullptr;

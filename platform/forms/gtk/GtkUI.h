@@ -59,8 +59,11 @@ class TGtkDriver : public TUIDriver {
 };
 
 /// The window a dialog shown now goes over: the innermost modal window the
-/// driver shows, else the window that holds the main form, else null.
+/// driver shows, else the window that holds the main form, else the main
+/// window set below, else null.
 Gtk::Window* ActiveWindow();
+/// The program's own main window (a host's frame), or null.
+void SetMainWindow(Gtk::Window* window);
 
 /// Runs `window` as a modal window over `parent` until `finished()` answers
 /// true or the person closes the window (then `closed` is set); the window

@@ -907,4 +907,16 @@ Gtk::Widget* WidgetOf(TControl* control) {
 
 Gtk::Widget* WidgetOfHandle(HWND handle) { return WidgetOf(FindControl(handle)); }
 
+Gtk::Widget* ExistingWidgetOf(const TControl* control) {
+  if (!control || !Started()) return nullptr;
+  TView* v = TBackend::Get().Find(control);
+  return v ? &v->Outer() : nullptr;
+}
+
+Gtk::Widget* ClientOf(TCustomForm* form) {
+  if (!form || !Started()) return nullptr;
+  TView* v = TBackend::Get().Find(form);
+  return v ? &v->Inner() : nullptr;
+}
+
 }  // namespace forms::gtk

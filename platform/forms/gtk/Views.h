@@ -7,6 +7,10 @@
 
 #include "platform/forms/Controls.h"
 
+namespace forms {
+class TCustomForm;
+}
+
 namespace forms::gtk {
 
 /// The widget that shows `control` (null when the backend shows no such
@@ -15,5 +19,10 @@ Gtk::Widget* WidgetOf(TControl* control);
 /// The widget of a window handle: how a host's frame holds the window a
 /// module returns. Null when the handle names no control.
 Gtk::Widget* WidgetOfHandle(HWND handle);
+/// The widget of `control` when it has been made, else null (makes none).
+Gtk::Widget* ExistingWidgetOf(const TControl* control);
+/// The client area of a form's widget: where the controls' places are
+/// counted from (below the form's menu bar). Null without a widget.
+Gtk::Widget* ClientOf(TCustomForm* form);
 
 }  // namespace forms::gtk

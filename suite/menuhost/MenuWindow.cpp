@@ -1,0 +1,118 @@
+#include "suite/menuhost/MenuWindow.h"
+
+#include <iostream>
+
+#include "platform/forms/Forms.h"
+#include "platform/forms/gtk/GtkUI.h"
+#include "platform/forms/gtk/Views.h"
+
+namespace menuhost {
+
+TMenuWindow::TMenuWindow(TMenuHost& host) : host_(host) {
+  started_ = forms::gtk::Init();
+  if (!started_) return;
+  driver_ = std::make_unique<forms::gtk::TGtkDriver>();
+  frame_ = std::make_unique<Gtk::Window>();
+  forms::gtk::SetMainWindow(frame_.get());
+  frame_->set_title(host.Frame()->Caption());
+  frame_->set_name(host.Frame()->Name());
+  frame_->set_default_size(host.Frame()->Width(), host.Frame()->Height());
+  frame_->signal_delete_event().connect([this](GdkEventAny*) {
+    Close();
+    return true;
+  });
+  // The form is placed after the toolkit has finished placing the frame:
+  // bounds changed while it allocates would be lost.
+  frame_->signal_size_allocate().connect([this](Gtk::Allocation&) {
+    if (resizePending_) return;
+    resizePending_ = true;
+    Glib::signal_idle().connect_once([this] {
+      resizePending_ = false;
+      Resized();
+    });
+  });
+}
+
+TMenuWindow::~TMenuWindow() {
+  if (!started_ || !frame_) return;
+  // The module's window belongs to its form, not to the frame.
+  if (module_ && frame_->get_child() == module_) frame_->remove();
+  forms::gtk::SetMainWindow(nullptr);
+  driver_.reset();
+}
+
+bool TMenuWindow::Open() {
+  if (!started_) return false;
+  frame_->show();
+  forms::UIDriver().ProcessMessages();
+  if (!host_.Load()) return false;
+  forms::TCustomForm* form = host_.Form();
+  if (!form) return false;
+  module_ = forms::gtk::WidgetOfHandle(host_.WindowHandle());
+  if (!module_) return false;
+  if (module_->get_parent()) module_->get_parent()->remove(*module_);
+  frame_->add(*module_);
+  module_->show();
+  // The frame opens at the size the module's window asks for.
+  Gtk::Requisition minimum, natural;
+  module_->get_preferred_size(minimum, natural);
+  frame_->resize(std::max(1, natural.width), std::max(1, natural.height));
+  return true;
+}
+
+void TMenuWindow::Resized() {
+  if (closed_ || !module_) return;
+  const int width = frame_->get_allocated_width(), height = frame_->get_allocated_height();
+  if (width == lastWidth_ && height == lastHeight_) return;
+  lastWidth_ = width;
+  lastHeight_ = height;
+  // As the menu does: the module hears of its frame's size...
+  host_.Resize(height, width);
+  // ...and its window, aligned to the whole of the frame, fills it below
+  // its menu bar, within the limits the module set.
+  forms::TCustomForm* form = host_.Form();
+  Gtk::Widget* client = form ? forms::gtk::ClientOf(form) : nullptr;
+  if (!client) return;
+  int x = 0, top = 0;
+  client->translate_coordinates(*module_, 0, 0, x, top);
+  forms::gtk::Dispatch([form, width, height, top] { form->SetBounds(0, 0, width, height - top); }, form);
+}
+
+int TMenuWindow::Run() {
+  if (!started_) return 69;
+  while (!closed_ && !forms::Application()->Terminated()) {
+    g_main_context_iteration(nullptr, TRUE);
+    // Forms released by their handlers go now.
+    forms::Application()->ProcessMessages();
+  }
+  Close();
+  return 0;
+}
+
+void TMenuWindow::Close() {
+  if (closed_) return;
+  closed_ = true;
+  // Unloading closes the module's form (its close handler runs and may ask
+  // something, over the frame that still shows the window) and frees it,
+  // and with it its window.
+  host_.Unload();
+  module_ = nullptr;
+  if (frame_->get_child()) frame_->remove();
+  frame_->hide();
+}
+
+}  // namespace menuhost
+
+int ZenMenuWindow(menuhost::TMenuHost* host) {
+  menuhost::TMenuWindow window(*host);
+  if (!window.Started()) {
+    std::cerr << "menuhost: there is no display for the window (DISPLAY is not set or cannot be "
+                 "opened); without --gui the menu plays a script\n";
+    return 69;
+  }
+  if (!window.Open()) {
+    window.Close();
+    return 1;
+  }
+  return window.Run();
+}
