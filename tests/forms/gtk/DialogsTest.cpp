@@ -6,6 +6,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/gtk/GtkUI.h"
 #include "tests/forms/gtk/Xvfb.h"
+#include "tests/support/TempDir.h"
 
 using namespace forms;
 
@@ -107,6 +108,33 @@ TEST(Mnemonics, AcceleratorMarksBecomeTheToolkitsAndUnderscoresStayLiteral) {
       {"&Preliminar", "_Preliminar"}, {"Ay&uda", "Ay_uda"}, {"A && B", "A & B"},
       {"COD_EMPL", "COD__EMPL"},      {"", ""}};
   for (const auto& [in, out] : cases) EXPECT_EQ(gtk::Mnemonic(in), out) << in;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Dialogs, TheSaveDialogTakesTheNameTypedWithTheDefaultExtension) {
+  zentest::TempDir dir;
+  TSaveDialog save(nullptr);
+  save.Title = "ZenvaR - Exportar ";
+  save.Filter = "Todos los Archivos|*.*|Texto|*.txt";
+  save.FilterIndex = 2;
+  save.DefaultExt = "txt";
+  save.InitialDir = dir.str();
+  std::string filters;
+  zentest::WhenWindow("ZenvaR - Exportar ", [&](Gtk::Window& w) {
+    for (const auto& f : dynamic_cast<Gtk::FileChooser&>(w).list_filters()) filters += f->get_name() + ";";
+    filters += "chosen " + dynamic_cast<Gtk::FileChooser&>(w).get_filter()->get_name();
+    zentest::FocusWindow(w);
+    zentest::Type("informe");
+    // The chooser reads its folder on a thread of its own before it saves.
+    zentest::Pump(std::chrono::milliseconds(300));
+    zentest::Key("Return");
+  });
+  ASSERT_TRUE(save.Execute());
+  EXPECT_EQ(save.FileName, dir.file("informe.txt"));
+  EXPECT_EQ(filters, "Todos los Archivos (*.*);Texto (*.txt);chosen Texto (*.txt)");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -150,18 +151,54 @@ void Later(std::function<void()> step) {
   Glib::signal_idle().connect_once(std::move(step));
 }
 
+namespace {
+Gtk::Window* ShownWindow(const std::string& title) {
+  for (Gtk::Window* w : Gtk::Window::list_toplevels())
+    if (w->get_visible() && w->get_mapped() && w->get_title() == title) return w;
+  return nullptr;
+}
+}  // namespace
+
+namespace {
+struct Waiting {
+  std::string title;
+  std::function<void(Gtk::Window&)> step;
+};
+
+// Runs the step from the loop once the window is there, so that the step
+// may pump and press as it likes while the code under test waits.
+void RunLater(Waiting* w, Gtk::Window* window) {
+  Glib::signal_idle().connect_once([w, window] {
+    std::unique_ptr<Waiting> own(w);
+    Pump();
+    own->step(*window);
+  });
+}
+
+gboolean OnMap(GSignalInvocationHint*, guint, const GValue* params, gpointer data) {
+  auto* w = static_cast<Waiting*>(data);
+  GObject* object = static_cast<GObject*>(g_value_get_object(&params[0]));
+  if (!GTK_IS_WINDOW(object)) return TRUE;
+  const char* title = gtk_window_get_title(GTK_WINDOW(object));
+  if (!title || w->title != title) return TRUE;
+  RunLater(w, Glib::wrap(GTK_WINDOW(object)));
+  return FALSE;  // once
+}
+}  // namespace
+
+void WhenWindow(const std::string& title, std::function<void(Gtk::Window&)> step) {
+  auto* w = new Waiting{title, std::move(step)};
+  if (Gtk::Window* shown = ShownWindow(title)) {
+    RunLater(w, shown);
+    return;
+  }
+  // Told when any window maps: no polling that would keep the loop busy.
+  g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, OnMap, w, nullptr);
+}
+
 Gtk::Window* WaitForWindow(const std::string& title, std::chrono::milliseconds timeout) {
   Gtk::Window* found = nullptr;
-  PumpUntil(
-      [&] {
-        for (Gtk::Window* w : Gtk::Window::list_toplevels())
-          if (w->get_visible() && w->get_mapped() && w->get_title() == title) {
-            found = w;
-            return true;
-          }
-        return false;
-      },
-      timeout);
+  PumpUntil([&] { return (found = ShownWindow(title)) != nullptr; }, timeout);
   if (found) Pump();
   return found;
 }
@@ -183,6 +220,21 @@ Gtk::Widget* FindWidget(Gtk::Widget& root, const std::string& name) {
     return found;
   }
   return nullptr;
+}
+
+std::string Texts(Gtk::Widget& root) {
+  std::string out;
+  if (auto* l = dynamic_cast<Gtk::Label*>(&root)) out += l->get_text() + "\n";
+  if (auto* e = dynamic_cast<Gtk::Entry*>(&root)) out += e->get_text() + "\n";
+  if (auto* c = dynamic_cast<Gtk::Container*>(&root)) {
+    gtk_container_forall(
+        c->gobj(),
+        [](GtkWidget* child, gpointer data) {
+          if (Gtk::Widget* w = Glib::wrap(child)) *static_cast<std::string*>(data) += Texts(*w);
+        },
+        &out);
+  }
+  return out;
 }
 
 void ScreenOrigin(Gtk::Widget& widget, int& x, int& y) {

@@ -27,9 +27,13 @@ void Pump(std::chrono::milliseconds settle = std::chrono::milliseconds(30));
 /// Pumps until `done()` answers true or `timeout` passes; returns done().
 bool PumpUntil(const std::function<bool()>& done,
                std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
-/// Runs `step` from the toolkit's loop as soon as it is idle: what a test
-/// does inside a modal window that the code under test is waiting in.
+/// Runs `step` from the toolkit's loop as soon as it is idle.
 void Later(std::function<void()> step);
+/// Runs `step` with the window titled `title` once it shows (looking every
+/// few milliseconds from the toolkit's loop, whichever loop runs it): what a
+/// test does in a modal window that the code under test is waiting in. The
+/// step runs at most once; a window that never shows never runs it.
+void WhenWindow(const std::string& title, std::function<void(Gtk::Window&)> step);
 
 /// The visible toplevel window whose title is `title` (the newest one when
 /// several have it), waiting for it up to `timeout`; null when none shows.
@@ -37,6 +41,8 @@ Gtk::Window* WaitForWindow(const std::string& title,
                            std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
 /// The widget named `name` (Gtk::Widget::set_name) inside `root`, or null.
 Gtk::Widget* FindWidget(Gtk::Widget& root, const std::string& name);
+/// The texts of every label inside `root`, one a line, in widget order.
+std::string Texts(Gtk::Widget& root);
 
 /// Where `widget` is on the screen: its top-left corner in root coordinates.
 void ScreenOrigin(Gtk::Widget& widget, int& x, int& y);

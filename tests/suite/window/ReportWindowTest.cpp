@@ -1,0 +1,340 @@
+// The report window on screen as a person uses it: the menu's frame holds
+// the module's window, loaded by name over the suite's application server
+// on the sample database; real pointer and key events go through a private
+// X server, and what the window shows is read back from its pixels.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/forms/DBGrids.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/gtk/GtkUI.h"
+#include "platform/forms/gtk/Views.h"
+#include "platform/os/DynLib.h"
+#include "package/TFrmGnAcerc.h"
+#include "platform/rtl/Paths.h"
+#include "shell/UPARAREP.h"
+#include "suite/database/SampleData.h"
+#include "suite/menuhost/MenuHost.h"
+#include "suite/menuhost/MenuWindow.h"
+#include "suite/setup/Installation.h"
+#include "tests/forms/gtk/Xvfb.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using forms::TControl;
+
+// One installation (settings files and sample database) for the program.
+void EnsureInstallation() {
+  static const std::unique_ptr<zentest::TempDir> dir = [] {
+    auto d = std::make_unique<zentest::TempDir>();
+    setenv("ZEN_ROOT", d->str().c_str(), 1);
+    suite::LayDownInstallation();
+    return d;
+  }();
+}
+
+constexpr uint32_t kBtnFace = 0xF0F0F0, kInfoBk = 0xFFFFE1;
+
+class ReportWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(zentest::StartWindows());
+    EnsureInstallation();
+    setenv("ZEN_PARAMS", dir.file("token").c_str(), 1);
+    setenv("ZEN_REGISTRY", dir.file("registry.ini").c_str(), 1);
+  }
+  void TearDown() override {
+    if (window) window->Close();
+    window.reset();
+    host.reset();
+    unsetenv("ZEN_PARAMS");
+    unsetenv("ZEN_REGISTRY");
+  }
+
+  static menuhost::TLoadSettings Settings(const std::string& user = suite::sample::kUserQuery,
+                                          const std::string& type = "1CNNNNS") {
+    menuhost::TLoadSettings s;
+    s.serverDatabase = suite::kSuiteDatabase;
+    s.args = {"", "LOCAL", "", "", user, "zenvar", type, "", "Menú ZENVAR;01/01/2027 08:00"};
+    return s;
+  }
+  // The menu's frame with the module's window in it, focused.
+  void Open(const menuhost::TLoadSettings& s = Settings()) {
+    host = std::make_unique<menuhost::TMenuHost>(s, out);
+    window = std::make_unique<menuhost::TMenuWindow>(*host);
+    ASSERT_TRUE(window->Started());
+    ASSERT_TRUE(window->Open()) << out.str();
+    zentest::FocusWindow(window->Frame());
+    zentest::Pump();
+  }
+  TfrmFormaReporte* Form() const { return dynamic_cast<TfrmFormaReporte*>(host->Form()); }
+  TControl* Control(const std::string& name) const {
+    auto* c = dynamic_cast<TControl*>(Find(Form(), name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+  }
+  static rtl::TComponent* Find(rtl::TComponent* owner, const std::string& name) {
+    if (rtl::TComponent* c = owner->FindComponent(name)) return c;
+    for (rtl::TComponent* c : owner->ComponentList())
+      if (rtl::TComponent* found = Find(c, name)) return found;
+    return nullptr;
+  }
+  Gtk::Widget& W(const std::string& name) const { return *forms::gtk::WidgetOf(Control(name)); }
+  uint32_t Pixel(const std::string& name, int x, int y) const { return zentest::PixelAt(W(name), x, y); }
+
+  // Where a control is on screen, counted from the form's client area.
+  std::vector<int> OnScreen(TControl* c) const {
+    Gtk::Widget& w = *forms::gtk::WidgetOf(c);
+    int x = 0, y = 0;
+    w.translate_coordinates(*forms::gtk::ClientOf(Form()), 0, 0, x, y);
+    return {x, y, w.get_allocated_width(), w.get_allocated_height()};
+  }
+  static std::vector<int> Stored(TControl* c) {
+    int x = c->Left(), y = c->Top();
+    for (TControl* p = c->Parent(); p && !dynamic_cast<forms::TCustomForm*>(p); p = p->Parent()) {
+      x += p->Left();
+      y += p->Top();
+    }
+    return {x, y, c->Width(), c->Height()};
+  }
+  // Every control of the form, parents first.
+  std::vector<TControl*> AllControls() const {
+    std::vector<TControl*> all;
+    std::function<void(forms::TWinControl*)> walk = [&](forms::TWinControl* p) {
+      for (int i = 0; i < p->ControlCount(); ++i) {
+        all.push_back(p->Controls(i));
+        if (auto* w = dynamic_cast<forms::TWinControl*>(p->Controls(i))) walk(w);
+      }
+    };
+    walk(Form());
+    return all;
+  }
+
+  zentest::TempDir dir;
+  std::ostringstream out;
+  std::unique_ptr<menuhost::TMenuHost> host;
+  std::unique_ptr<menuhost::TMenuWindow> window;
+};
+
+TEST_F(ReportWindow, EveryControlOfTheReportFormIsOnScreenAtItsStoredBounds) {
+  Open();
+  zentest::SaveScreenshot(window->Frame(), "report-window");
+  int shown = 0;
+  for (TControl* c : AllControls()) {
+    Gtk::Widget* w = forms::gtk::ExistingWidgetOf(c);
+    ASSERT_NE(w, nullptr) << c->Name();
+    EXPECT_EQ(w->is_visible(), c->Showing()) << c->Name();
+    if (!c->Showing()) continue;
+    EXPECT_EQ(OnScreen(c), Stored(c)) << c->Name();
+    ++shown;
+  }
+  EXPECT_GT(shown, 20);
+  // The company's initials in the status bar, the first row's colour.
+  EXPECT_EQ(Form()->dbtEmpresa->Caption(), "ZDEMO     ");
+  EXPECT_EQ(Pixel("pnlUsuario", 200, 8), kBtnFace);
+}
+
+TEST_F(ReportWindow, TabAndShiftTabMoveTheFocusInTabOrderOnScreen) {
+  Open();
+  auto* form = Form();
+  // Each key goes where the form's tab order says, and the keyboard focus on
+  // screen goes with it.
+  auto press = [&](const char* key, forms::TWinControl* from) {
+    from->SetFocus();
+    zentest::Pump();
+    forms::TWinControl* next = form->FindNextControl(from, key[0] != 's', true, false);
+    zentest::Key(key);
+    EXPECT_EQ(form->ActiveControl(), next) << key << " from " << from->Name();
+    Gtk::Widget* focus = window->Frame().get_focus();
+    Gtk::Widget* shown = forms::gtk::WidgetOf(next);
+    EXPECT_TRUE(focus && (focus == shown || focus->is_ancestor(*shown))) << next->Name();
+    return next;
+  };
+  EXPECT_EQ(press("Tab", form->BitBtnPrelimin), form->BitBtnImprimir);
+  EXPECT_EQ(press("shift+Tab", form->BitBtnImprimir), form->BitBtnPrelimin);
+  EXPECT_EQ(press("Tab", form->cmbEmpresa), form->DBGFrm);
+  press("shift+Tab", dynamic_cast<forms::TWinControl*>(Control("RadioGroup1")));
+  // In the grid, Tab moves between its columns and the focus stays there.
+  form->DBGFrm->SetFocus();
+  zentest::Pump();
+  const int column = form->DBGFrm->SelectedIndex();
+  zentest::Key("Tab");
+  EXPECT_EQ(form->ActiveControl(), form->DBGFrm);
+  EXPECT_EQ(form->DBGFrm->SelectedIndex(), column + 1);
+  zentest::Key("shift+Tab");
+  EXPECT_EQ(form->DBGFrm->SelectedIndex(), column);
+}
+
+TEST_F(ReportWindow, ACompanyChosenInTheComboColoursTheStatusPanels) {
+  Open();
+  const char* const panels[] = {"PnlHint", "pnlUsuario", "pnlPrograma", "pnlEmpresa"};
+  // Inside the panels' bevels, clear of their texts.
+  for (const char* p : panels) EXPECT_EQ(Pixel(p, 2, 8), kBtnFace) << p;
+  // The person opens the list and takes the second company.
+  zentest::Click(W("cmbEmpresa"));
+  zentest::Key("Down");
+  zentest::Key("Return");
+  zentest::Pump();
+  EXPECT_EQ(gStCodEmpresa, "2");
+  zentest::SaveScreenshot(window->Frame(), "report-window-company-2");
+  for (const char* p : panels) EXPECT_EQ(Pixel(p, 2, 8), kInfoBk) << p;
+  EXPECT_EQ(Pixel("pnlMotor", 5, 8), kBtnFace) << "the engine lamp is not coloured";
+  EXPECT_EQ(Form()->dbtEmpresa->Caption().substr(0, 4), "INOR");
+  // The login company again: the panels go back.
+  zentest::Click(W("cmbEmpresa"));
+  zentest::Key("Up");
+  zentest::Key("Return");
+  zentest::Pump();
+  EXPECT_EQ(gStCodEmpresa, "1");
+  for (const char* p : panels) EXPECT_EQ(Pixel(p, 2, 8), kBtnFace) << p;
+}
+
+TEST_F(ReportWindow, TheHintPanelFollowsThePointer) {
+  Open();
+  struct Case {
+    const char* control;
+    const char* hint;
+  };
+  for (const Case& c : {Case{"BitBtnPrelimin", "Presentación Preliminar"}, Case{"BitBtnImprimir", "Imprimir"},
+                        Case{"DBQbe1", "Selección y ordenamientos"}, Case{"ImgZenvar", "Acerca de ZenvaR"},
+                        Case{"NotasZenvar", "Notas Reporte cadena de encargos"}}) {
+    zentest::MoveTo(W(c.control), 5, 5);
+    EXPECT_EQ(Form()->PnlHint->Caption(), c.hint) << c.control;
+    // Off the control, over one without hooks: the rest text comes back.
+    zentest::MoveTo(W("LblNroRegistros"), 2, 2);
+    EXPECT_EQ(Form()->PnlHint->Caption(), TfrmFormaReporte::kTextoReposo) << c.control;
+  }
+  // What the panel shows is what it draws: its pixels change with the text.
+  const auto rest = zentest::Draw(W("PnlHint"));
+  zentest::MoveTo(W("BitBtnPrelimin"), 5, 5);
+  const auto hint = zentest::Draw(W("PnlHint"));
+  int differ = 0;
+  for (int x = 0; x < 270; ++x)
+    for (int y = 0; y < 17; ++y) differ += zentest::PixelAt(rest, x, y) != zentest::PixelAt(hint, x, y);
+  EXPECT_GT(differ, 50);
+}
+
+TEST_F(ReportWindow, ResizingTheFrameAndTheResizeExportRealignTheWindow) {
+  Open();
+  auto* form = Form();
+  const int width = form->Width(), scrollBox = form->ScBFrm->Width(), grid = form->DBGFrm->Width();
+  window->Frame().resize(900, 560);
+  ASSERT_TRUE(zentest::PumpUntil([&] { return form->Width() == 898; })) << form->Width();
+  zentest::Pump();
+  // The menu told the module its frame's size, and the window fills the frame.
+  EXPECT_EQ(form->Constraints().MaxHeight, 542);
+  EXPECT_EQ(form->Constraints().MaxWidth, 898);
+  EXPECT_EQ(form->ScBFrm->Width(), scrollBox + 898 - width);
+  EXPECT_EQ(form->DBGFrm->Width(), grid + 898 - width) << "anchored left and right";
+  for (const char* name : {"PnlFrmPrncpal", "ScBFrm", "DBGFrm", "PnlZenvaR", "PnlStatus"})
+    EXPECT_EQ(OnScreen(Control(name)), Stored(Control(name))) << name;
+  zentest::SaveScreenshot(window->Frame(), "report-window-wide");
+
+  // The host's resize export narrows the limits: the window shrinks on screen.
+  void* module = os::LoadLibrary("CNmTobrel");
+  auto tamano = reinterpret_cast<void (*)(int32_t, int32_t)>(os::GetProcAddress(module, "CambiarTamano"));
+  ASSERT_NE(tamano, nullptr);
+  tamano(400, 600);
+  zentest::Pump();
+  EXPECT_EQ(form->Width(), 598);
+  EXPECT_EQ(form->Height(), 382);
+  EXPECT_EQ(form->DBGFrm->Width(), grid + 598 - width);
+  for (const char* name : {"PnlFrmPrncpal", "DBGFrm", "PnlZenvaR"})
+    EXPECT_EQ(OnScreen(Control(name)), Stored(Control(name))) << name;
+  os::FreeLibrary(module);
+}
+
+TEST_F(ReportWindow, TheSelectionDialogFilledInNarrowsTheGrid) {
+  Open();
+  data::TDataSet* chain = Form()->DBGFrm->DataSet();
+  const int before = chain->RecordCount();
+  zentest::WhenWindow("Selección y ordenamientos", [](Gtk::Window& w) {
+    zentest::FocusWindow(w);
+    zentest::Type("COD_EMPL = 1000006");
+    zentest::Key("Return");
+    zentest::SaveScreenshot(w, "dialog-selection");
+    zentest::Click(*zentest::FindWidget(w, "&Aceptar"));
+  });
+  zentest::Click(W("DBQbe1"));
+  zentest::Pump();
+  // The employee's whole chain, and the grid shows no more rows than that.
+  const int after = chain->RecordCount();
+  EXPECT_GT(after, 0);
+  EXPECT_LT(after, before);
+  EXPECT_EQ(dynamic_cast<forms::TLabel*>(Control("LblNroRegistros"))->Caption(),
+            "Nro. Registros: " + std::to_string(after));
+  zentest::SaveScreenshot(window->Frame(), "report-window-selected");
+  EXPECT_FALSE(zentest::FindWidget(W("DBGFrm"), "DBGFrm.cells") == nullptr);
+}
+
+TEST_F(ReportWindow, TheSaveDialogFilledInWritesTheFile) {
+  Open();
+  const std::string file = dir.file("cadena");
+  // The dialog opens in the test's folder; the person types a name there.
+  Form()->Exportar->InitialDir = dir.str();
+  zentest::WhenWindow("ZenvaR - Exportar ", [&](Gtk::Window& w) {
+    zentest::FocusWindow(w);
+    zentest::Type("cadena");
+    // The chooser reads its folder on a thread of its own before it saves.
+    zentest::Pump(std::chrono::milliseconds(300));
+    zentest::SaveScreenshot(w, "dialog-save");
+    zentest::Key("Return");
+  });
+  forms::gtk::Dispatch([this] { Form()->Texto1Click(nullptr); });
+  // The text export's default extension went on the name typed.
+  std::ifstream in(file + ".txt");
+  ASSERT_TRUE(in) << file;
+  int lines = 0;
+  for (std::string line; std::getline(in, line);) ++lines;
+  EXPECT_EQ(lines, Form()->DBGFrm->DataSet()->RecordCount());
+}
+
+TEST_F(ReportWindow, AFailingStartUpShowsTheErrorDialogWithItsKind) {
+  menuhost::TLoadSettings s = Settings();
+  s.leaveToken = false;  // started without the menu's token: the login stops
+  std::string shown;
+  zentest::WhenWindow("Reporte cadena de encargos", [&](Gtk::Window& w) {
+    shown = zentest::Texts(w);
+    zentest::SaveScreenshot(w, "dialog-error");
+    zentest::FocusWindow(w);
+    zentest::Click(*zentest::FindWidget(w, "Aceptar"));
+  });
+  Open(s);
+  EXPECT_NE(shown.find("Error de la aplicación (X)"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("No ha ejecutado el programa a través del Menú ZENVAR QHS"), std::string::npos) << shown;
+  // The window is shown all the same, stopped where the start-up stopped.
+  EXPECT_TRUE(Form()->cmbEmpresa->Items().Count() == 0);
+}
+
+TEST_F(ReportWindow, TheLogoOpensTheAboutBoxAndTheNotesButtonTheNotes) {
+  Open();
+  zentest::WhenWindow("Acerca de ZenvaR", [](Gtk::Window& w) {
+    zentest::SaveScreenshot(w, "dialog-about");
+    zentest::FocusWindow(w);
+    zentest::Click(*zentest::FindWidget(w, "BtnAceptar"));
+  });
+  zentest::Click(W("ImgZenvar"));
+  zentest::Pump();
+  EXPECT_EQ(pkg::FrmGnAcerc.get(), nullptr) << "the box is freed once closed";
+
+  bool notesShown = false;
+  zentest::WhenWindow("Notas - Reporte cadena de encargos", [&](Gtk::Window& w) {
+    notesShown = true;
+    zentest::SaveScreenshot(w, "dialog-notes");
+    zentest::FocusWindow(w);
+    zentest::Key("Escape");
+  });
+  zentest::Click(W("NotasZenvar"));
+  zentest::Pump();
+  EXPECT_TRUE(notesShown);
+}
+
+}  // namespace
