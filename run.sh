@@ -5,13 +5,16 @@ set -euo pipefail
 case "${1:-}" in
   -h|--help)
     cat <<'USAGE'
-usage: ./run.sh [USER [SCRIPT]]
+usage: ./run.sh [--script] [USER [SCRIPT]]
 
 Sets up and runs the report window: installs the Debian packages that are
 missing (scripts/deps.txt), builds everything in build/, lays down a suite
 installation in build/zenvar and starts the module from the menu host as
-USER, playing SCRIPT. Everything the window shows is printed.
+USER. With a display ($DISPLAY) the window opens on it, in the menu's frame,
+for a person to use until the frame is closed; with none, or with --script or
+a SCRIPT named, the menu plays SCRIPT and prints everything the window shows.
 
+  --script    plays the script even when there is a display
   USER        a sample user: CONSULTA (unless given), ADMIN, CONSULNO, DIGITA,
               SINEMPR, or BLOQUEO (the blocked one)
   SCRIPT      a menu-host script (scripts/menu/main.txt unless given; - reads

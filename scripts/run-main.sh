@@ -16,7 +16,7 @@ set -euo pipefail
 case "${1:-}" in
   -h|--help)
     cat <<'USAGE'
-usage: scripts/run-main.sh [USER [SCRIPT]]
+usage: scripts/run-main.sh [--gui] [USER [SCRIPT]]
 
 Starts the report window from the menu host as a sample user would, on what
 ./run.sh has built: lays down the suite installation when it is not there
@@ -25,6 +25,9 @@ bridge to the application server of this computer, with the menu's hand-off
 token. Everything the window shows is printed; a chain report the script
 exports goes to build/Cadena de encargos.pdf.
 
+  --gui       opens the window on the display instead, in the menu's frame, for
+              a person to use until the frame is closed; with no display the
+              script plays
   USER        a sample user: CONSULTA (unless given), ADMIN, CONSULNO, DIGITA,
               SINEMPR, or BLOQUEO (the blocked one)
   SCRIPT      a menu-host script (scripts/menu/main.txt unless given; - reads
