@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "package/gtk/PackageViews.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/gtk/GtkUI.h"
 #include "platform/forms/gtk/Views.h"
@@ -12,6 +13,8 @@ TMenuWindow::TMenuWindow(TMenuHost& host) : host_(host) {
   started_ = forms::gtk::Init();
   if (!started_) return;
   driver_ = std::make_unique<forms::gtk::TGtkDriver>();
+  // The package's own dialogs (selection, notes) on screen too.
+  pkg::gtk::RegisterViews();
   frame_ = std::make_unique<Gtk::Window>();
   forms::gtk::SetMainWindow(frame_.get());
   frame_->set_title(host.Frame()->Caption());

@@ -237,6 +237,24 @@ std::string Texts(Gtk::Widget& root) {
   return out;
 }
 
+Gtk::Label* FindLabel(Gtk::Widget& root, const std::string& part) {
+  if (auto* l = dynamic_cast<Gtk::Label*>(&root); l && l->get_text().find(part) != Glib::ustring::npos)
+    return l;
+  Gtk::Label* found = nullptr;
+  if (auto* c = dynamic_cast<Gtk::Container*>(&root)) {
+    std::pair<const std::string*, Gtk::Label**> search{&part, &found};
+    gtk_container_forall(
+        c->gobj(),
+        [](GtkWidget* child, gpointer data) {
+          auto* s = static_cast<std::pair<const std::string*, Gtk::Label**>*>(data);
+          if (!*s->second)
+            if (Gtk::Widget* w = Glib::wrap(child)) *s->second = FindLabel(*w, *s->first);
+        },
+        &search);
+  }
+  return found;
+}
+
 void ScreenOrigin(Gtk::Widget& widget, int& x, int& y) {
   x = y = 0;
   Glib::RefPtr<Gdk::Window> window = widget.get_window();
@@ -351,7 +369,29 @@ std::string SaveScreenshot(Gtk::Widget& widget, const std::string& name) {
   else dir = std::string(ZEN_BINARY_DIR) + "/screenshots";
   std::filesystem::create_directories(dir);
   const std::string path = dir + "/" + name + ".png";
-  Draw(widget)->write_to_png(path);
+  auto image = Draw(widget);
+  auto* window = dynamic_cast<Gtk::Window*>(&widget);
+  if (!window) {
+    image->write_to_png(path);
+    return path;
+  }
+  // Without a window manager nobody draws the title bar: the picture gets
+  // one, so that a person sees which window it is.
+  constexpr int bar = 24;
+  auto framed = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, image->get_width(), image->get_height() + bar);
+  auto cr = Cairo::Context::create(framed);
+  cr->set_source_rgb(0.16, 0.30, 0.52);
+  cr->paint();
+  auto layout = widget.create_pango_layout(window->get_title());
+  Pango::FontDescription font("Liberation Sans Bold");
+  font.set_absolute_size(12 * PANGO_SCALE);
+  layout->set_font_description(font);
+  cr->set_source_rgb(1, 1, 1);
+  cr->move_to(8, 5);
+  layout->show_in_cairo_context(cr);
+  cr->set_source(image, 0, bar);
+  cr->paint();
+  framed->write_to_png(path);
   return path;
 }
 

@@ -43,6 +43,8 @@ Gtk::Window* WaitForWindow(const std::string& title,
 Gtk::Widget* FindWidget(Gtk::Widget& root, const std::string& name);
 /// The texts of every label inside `root`, one a line, in widget order.
 std::string Texts(Gtk::Widget& root);
+/// The first label inside `root` whose text holds `part`, or null.
+Gtk::Label* FindLabel(Gtk::Widget& root, const std::string& part);
 
 /// Where `widget` is on the screen: its top-left corner in root coordinates.
 void ScreenOrigin(Gtk::Widget& widget, int& x, int& y);

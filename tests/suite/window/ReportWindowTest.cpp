@@ -256,15 +256,27 @@ TEST_F(ReportWindow, TheSelectionDialogFilledInNarrowsTheGrid) {
   Open();
   data::TDataSet* chain = Form()->DBGFrm->DataSet();
   const int before = chain->RecordCount();
-  zentest::WhenWindow("Selección y ordenamientos", [](Gtk::Window& w) {
+  std::string conditions;
+  zentest::WhenWindow("Selección y ordenamientos", [&](Gtk::Window& w) {
     zentest::FocusWindow(w);
-    zentest::Type("COD_EMPL = 1000006");
+    // The field from the list, then the value; Return adds the condition.
+    Gtk::Label* field = zentest::FindLabel(*zentest::FindWidget(w, "Campos"), "(COD_EMPL)");
+    ASSERT_NE(field, nullptr) << zentest::Texts(w);
+    zentest::Click(*field);
+    zentest::Type("1000006");
     zentest::Key("Return");
+    // An ordering too, descending.
+    zentest::Click(*zentest::FindWidget(w, "OrdenDescendente"));
+    zentest::Click(*zentest::FindWidget(w, "AgregarOrden"));
+    conditions = zentest::Texts(*zentest::FindWidget(w, "Condiciones")) +
+                 zentest::Texts(*zentest::FindWidget(w, "Ordenes"));
     zentest::SaveScreenshot(w, "dialog-selection");
     zentest::Click(*zentest::FindWidget(w, "&Aceptar"));
   });
   zentest::Click(W("DBQbe1"));
   zentest::Pump();
+  EXPECT_NE(conditions.find("(COD_EMPL) = 1000006"), std::string::npos) << conditions;
+  EXPECT_NE(conditions.find("(COD_EMPL) descendente"), std::string::npos) << conditions;
   // The employee's whole chain, and the grid shows no more rows than that.
   const int after = chain->RecordCount();
   EXPECT_GT(after, 0);
@@ -325,16 +337,20 @@ TEST_F(ReportWindow, TheLogoOpensTheAboutBoxAndTheNotesButtonTheNotes) {
   zentest::Pump();
   EXPECT_EQ(pkg::FrmGnAcerc.get(), nullptr) << "the box is freed once closed";
 
-  bool notesShown = false;
+  // Notes typed and accepted are stored, and the button's glyph says so.
+  const uint32_t without = Pixel("NotasZenvar", 14, 14);
   zentest::WhenWindow("Notas - Reporte cadena de encargos", [&](Gtk::Window& w) {
-    notesShown = true;
-    zentest::SaveScreenshot(w, "dialog-notes");
     zentest::FocusWindow(w);
-    zentest::Key("Escape");
+    zentest::Type("Revisar la cadena 3");
+    zentest::SaveScreenshot(w, "dialog-notes");
+    zentest::Click(*zentest::FindWidget(w, "&Aceptar"));
   });
   zentest::Click(W("NotasZenvar"));
   zentest::Pump();
-  EXPECT_TRUE(notesShown);
+  EXPECT_EQ(Form()->NotasZenvar->LeerNotas(), "Revisar la cadena 3");
+  EXPECT_NE(Pixel("NotasZenvar", 14, 14), without);
+  // Removed again, for the next test.
+  Form()->NotasZenvar->GrabarNotas("");
 }
 
 }  // namespace
