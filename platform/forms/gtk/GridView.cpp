@@ -35,6 +35,8 @@ class TGridView : public TView {
     cells_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK |
                       Gdk::KEY_PRESS_MASK);
     cells_.set_name(control->Name() + ".cells");
+    vbar_.set_name(control->Name() + ".vbar");
+    hbar_.set_name(control->Name() + ".hbar");
     cells_.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) {
       DrawCells(cr);
       return true;
