@@ -354,3 +354,143 @@ TEST_F(ReportWindow, TheLogoOpensTheAboutBoxAndTheNotesButtonTheNotes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportWindow, TheGridAndTheDatasetFollowEachOther) {
+  Open();
+  auto* grid = Form()->DBGFrm;
+  data::TDataSet* chain = grid->DataSet();
+  Gtk::Widget& cells = *zentest::FindWidget(W("DBGFrm"), "DBGFrm.cells");
+  // Rows are 18 pixels below a title row of 18: the third row's middle, in
+  // the middle of the sixth column (64 pixels and a line each, after the
+  // indicator's 12).
+  const int rowHeight = 18, titles = 18, y3 = titles + 2 * rowHeight + rowHeight / 2, x = 12 + 65 * 5 + 32;
+  EXPECT_NE(zentest::PixelAt(cells, x, y3), 0xC0C0C0u);
+  zentest::ClickAt(cells, x, y3);
+  EXPECT_EQ(chain->RecNo(), 3) << "the dataset follows the grid";
+  EXPECT_EQ(Form()->ActiveControl(), grid);
+  // The current row is painted in the grid's focus colour (clSilver).
+  EXPECT_EQ(zentest::PixelAt(cells, x, y3), 0xC0C0C0u);
+  zentest::Key("Down");
+  EXPECT_EQ(chain->RecNo(), 4);
+  // The grid follows the dataset, also to rows out of view.
+  forms::gtk::Dispatch([chain] { chain->Last(); });
+  zentest::Pump();
+  EXPECT_NE(zentest::PixelAt(cells, x, y3), 0xC0C0C0u) << "the fourth row is not current any more";
+  auto* bar = dynamic_cast<Gtk::Scrollbar*>(zentest::FindWidget(W("DBGFrm"), "DBGFrm.vbar"));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_GT(bar->get_value(), 0) << "scrolled to show the last row";
+}
+
+TEST_F(ReportWindow, TheEmployeePresentationBringsItsGridAndItsButtonToTheFront) {
+  Open();
+  // The second item of the radio group, clicked.
+  Gtk::Label* empleado = zentest::FindLabel(W("RadioGroup1"), "Empleado");
+  ASSERT_NE(empleado, nullptr);
+  zentest::Click(*empleado);
+  EXPECT_EQ(dynamic_cast<forms::TRadioGroup*>(Control("RadioGroup1"))->ItemIndex(), 1);
+  EXPECT_FALSE(W("DBGFrm").is_visible());
+  EXPECT_TRUE(W("DBGFrm2").is_visible());
+  zentest::SaveScreenshot(window->Frame(), "report-window-employee");
+  // The two selection buttons share a place: the click goes to the one in
+  // front, the employee's, whose dialog does not offer the company.
+  std::string fields;
+  zentest::WhenWindow("Selección y ordenamientos", [&](Gtk::Window& w) {
+    fields = zentest::Texts(*zentest::FindWidget(w, "Campos"));
+    zentest::FocusWindow(w);
+    zentest::Click(*zentest::FindWidget(w, "&Cancelar"));
+  });
+  zentest::Click(W("DBQbe2"));
+  zentest::Pump();
+  EXPECT_NE(fields.find("(COD_EMPL)"), std::string::npos) << fields;
+  EXPECT_EQ(fields.find("(COD_EMPR)"), std::string::npos) << fields;
+  EXPECT_NE(fields.find("(TIP_ENCA)"), std::string::npos) << "the employee query's fields: " << fields;
+}
+
+TEST_F(ReportWindow, TheMenuShowsItsRunTimeItemsAndTheirShortcutsWork) {
+  Open();
+  // Ctrl+Q is the run-time item "QBE": the selection dialog opens.
+  bool opened = false;
+  zentest::WhenWindow("Selección y ordenamientos", [&](Gtk::Window& w) {
+    opened = true;
+    zentest::FocusWindow(w);
+    zentest::Key("Escape");
+  });
+  zentest::Key("ctrl+q");
+  zentest::Pump();
+  EXPECT_TRUE(opened);
+  // The menu bar: Archivo, then Exportar with its run-time items.
+  Gtk::Widget* file = zentest::FindWidget(window->Frame(), "Archivo1");
+  ASSERT_NE(file, nullptr);
+  zentest::FocusWindow(window->Frame());
+  zentest::Click(*file);
+  auto* exportar = dynamic_cast<Gtk::MenuItem*>(zentest::FindWidget(
+      *dynamic_cast<Gtk::MenuItem*>(file)->get_submenu(), "Exportar1"));
+  ASSERT_NE(exportar, nullptr);
+  const std::string items = zentest::Texts(*exportar->get_submenu());
+  EXPECT_NE(items.find("Texto\nDbase\nParadox\nAdministrador de Tareas\nQBE"), std::string::npos) << items;
+  // Their shortcuts stand beside them.
+  std::vector<std::string> accels;
+  for (Gtk::Widget* child : exportar->get_submenu()->get_children())
+    if (auto* label = dynamic_cast<Gtk::AccelLabel*>(dynamic_cast<Gtk::MenuItem*>(child)->get_child())) {
+      guint key;
+      Gdk::ModifierType mods;
+      label->get_accel(key, mods);
+      if (key) accels.push_back(std::string((mods & Gdk::CONTROL_MASK) ? "Ctrl+" : "") +
+                                ((mods & Gdk::MOD1_MASK) ? "Alt+" : "") + gdk_keyval_name(gdk_keyval_to_upper(key)));
+    }
+  EXPECT_EQ(accels, (std::vector<std::string>{"Alt+Q", "Ctrl+Q"}));
+  zentest::Key("Escape");
+  zentest::Key("Escape");
+}
+
+TEST_F(ReportWindow, ClosingTheFrameAsksAboutChangedColoursAndUnloadsTheModule) {
+  Open();
+  gBoColoresCambiados = true;
+  std::string asked;
+  zentest::WhenWindow("Confirm", [&](Gtk::Window& w) {
+    asked = zentest::Texts(w);
+    zentest::SaveScreenshot(w, "dialog-confirm");
+    zentest::FocusWindow(w);
+    zentest::Click(*zentest::FindWidget(w, "&No"));
+  });
+  // As the window manager's close button does.
+  window->Frame().close();
+  zentest::Pump();
+  gBoColoresCambiados = false;
+  EXPECT_NE(asked.find("Desea Guardar La Nueva Configuración de Colores de La Grilla"), std::string::npos)
+      << asked;
+  EXPECT_TRUE(window->Closed());
+  EXPECT_FALSE(host->Loaded());
+  EXPECT_FALSE(window->Frame().is_visible());
+}
+
+TEST_F(ReportWindow, TheColourDialogRecoloursTheGridAndHelpNamesItsFile) {
+  Open();
+  zentest::WhenWindow("Color", [](Gtk::Window& w) {
+    zentest::SaveScreenshot(w, "dialog-colour");
+    auto& chooser = dynamic_cast<Gtk::ColorChooserDialog&>(w);
+    chooser.set_rgba(Gdk::RGBA("#ff8000"));
+    zentest::FocusWindow(w);
+    chooser.response(Gtk::RESPONSE_OK);
+  });
+  forms::gtk::Dispatch([this] { Form()->ColorFoco1Click(Form()->ColorFoco1); });
+  zentest::Pump();
+  gBoColoresCambiados = false;
+  EXPECT_EQ(Form()->DBGFrm->ColorFoco, 0x0080FF) << "orange as the form library keeps it";
+  Gtk::Widget& cells = *zentest::FindWidget(W("DBGFrm"), "DBGFrm.cells");
+  EXPECT_EQ(zentest::PixelAt(cells, 400, 18 + 9), 0xFF8000u) << "the current row";
+
+  std::string shown;
+  zentest::WhenWindow("Ayuda", [&](Gtk::Window& w) {
+    shown = zentest::Texts(w);
+    zentest::SaveScreenshot(w, "dialog-help");
+    zentest::FocusWindow(w);
+    zentest::Key("Return");
+  });
+  forms::gtk::Dispatch([this] { Form()->BitBtnAyudaClick(nullptr); });
+  EXPECT_NE(shown.find("ZNmTobrel.chm"), std::string::npos) << shown;
+}
+
+}  // namespace
