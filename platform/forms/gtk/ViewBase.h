@@ -104,6 +104,7 @@ class TView {
   std::string styleClass_;
   std::string style_;
   Glib::RefPtr<Gtk::CssProvider> css_;
+  std::vector<sigc::connection> signals_;
   bool pressed_ = false;
 };
 

@@ -167,30 +167,33 @@ TView::TView(TControl* control) : control_(control) {
   inner_.show();
   inner_.paint = [this](const Cairo::RefPtr<Cairo::Context>& cr, int w, int h) { Paint(cr, w, h); };
   // The pointer over the control: crossings into its own parts are not.
-  box_.signal_enter_notify_event().connect([this](GdkEventCrossing* e) {
+  signals_.push_back(box_.signal_enter_notify_event().connect([this](GdkEventCrossing* e) {
     if (e->detail != GDK_NOTIFY_INFERIOR && e->mode == GDK_CROSSING_NORMAL)
       Dispatch([this] { control_->MouseEnter(); }, control_);
     return false;
-  });
-  box_.signal_leave_notify_event().connect([this](GdkEventCrossing* e) {
+  }));
+  signals_.push_back(box_.signal_leave_notify_event().connect([this](GdkEventCrossing* e) {
     if (e->detail != GDK_NOTIFY_INFERIOR && e->mode == GDK_CROSSING_NORMAL)
       Dispatch([this] { control_->MouseLeave(); }, control_);
     return false;
-  });
-  box_.signal_button_press_event().connect([this](GdkEventButton* e) {
+  }));
+  signals_.push_back(box_.signal_button_press_event().connect([this](GdkEventButton* e) {
     if (e->button == 1 && e->type == GDK_BUTTON_PRESS) pressed_ = ClicksOnBox();
     return false;
-  });
-  box_.signal_button_release_event().connect([this](GdkEventButton* e) {
+  }));
+  signals_.push_back(box_.signal_button_release_event().connect([this](GdkEventButton* e) {
     const bool inside = e->x >= 0 && e->y >= 0 && e->x < box_.get_width() && e->y < box_.get_height();
     if (e->button == 1 && pressed_ && inside && control_->Enabled())
       Dispatch([this] { control_->Click(); }, control_);
     pressed_ = false;
     return false;
-  });
+  }));
 }
 
 TView::~TView() {
+  // The control is going: nothing its box is told from now on reaches it.
+  for (sigc::connection& c : signals_) c.disconnect();
+  inner_.paint = nullptr;
   if (css_) Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), css_);
   if (Gtk::Container* parent = box_.get_parent()) parent->remove(box_);
 }
@@ -594,10 +597,13 @@ class TFormView : public TView {
     column_.show();
     inner_.set_name(control->Name() + ".client");
     menuBar_.get_style_context()->add_class("zen");
-    box_.signal_hierarchy_changed().connect([this](Gtk::Widget*) { WatchKeys(); });
+    hierarchy_ = box_.signal_hierarchy_changed().connect([this](Gtk::Widget*) { WatchKeys(); });
   }
   ~TFormView() override {
+    // Out of its window while this view is whole: leaving it tells the box.
+    hierarchy_.disconnect();
     keys_.disconnect();
+    if (Gtk::Container* parent = box_.get_parent()) parent->remove(box_);
     box_.remove();
   }
   bool ClicksOnBox() const override { return false; }
@@ -624,6 +630,7 @@ class TFormView : public TView {
   bool KeyPressed(GdkEventKey* e);
   Gtk::Box column_;
   Gtk::MenuBar menuBar_;
+  sigc::connection hierarchy_;
   sigc::connection keys_;
   Gtk::Window* watched_ = nullptr;
 };
