@@ -195,3 +195,85 @@ TEST_F(Views, ColoursAndCaptionsReachTheScreenWhenTheControlsChange) {
 }
 
 }  // namespace
+
+#include <fontconfig/fontconfig.h>
+
+namespace {
+
+// The family fontconfig gives for a face the forms name.
+std::string FamilyFor(const char* face) {
+  FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>(face));
+  FcConfigSubstitute(nullptr, p, FcMatchPattern);
+  FcDefaultSubstitute(p);
+  FcResult result;
+  FcPattern* match = FcFontMatch(nullptr, p, &result);
+  FcChar8* family = nullptr;
+  std::string out;
+  if (match && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch)
+    out = reinterpret_cast<const char*>(family);
+  if (match) FcPatternDestroy(match);
+  FcPatternDestroy(p);
+  return out;
+}
+
+TEST_F(Views, TheFormsFacesAreTheSuitesFontsAndTheScreensResolutionChangesNothing) {
+  for (const char* face : {"Arial", "Tahoma", "MS Sans Serif"})
+    EXPECT_EQ(FamilyFor(face), "Liberation Sans") << face;
+
+  Sample s;
+  auto same = [](const Cairo::RefPtr<Cairo::ImageSurface>& a, const Cairo::RefPtr<Cairo::ImageSurface>& b) {
+    if (a->get_width() != b->get_width() || a->get_height() != b->get_height()) return false;
+    for (int y = 0; y < a->get_height(); ++y)
+      for (int x = 0; x < a->get_width(); ++x)
+        if (zentest::PixelAt(a, x, y) != zentest::PixelAt(b, x, y)) return false;
+    return true;
+  };
+  const auto button = zentest::Draw(s.W(s.button)), hint = zentest::Draw(s.W(s.hint)),
+             combo = zentest::Draw(s.W(s.combo));
+  const int label = s.label->Width();
+  // A screen of 144 dots per inch: the same pixels, the same sizes.
+  GtkSettings* settings = gtk_settings_get_default();
+  int dpi = 0;
+  g_object_get(settings, "gtk-xft-dpi", &dpi, nullptr);
+  g_object_set(settings, "gtk-xft-dpi", 144 * 1024, nullptr);
+  zentest::Pump();
+  s.label->SetCaption("Nro. Registros: 10");
+  s.label->SetCaption("Nro. Registros: 0");
+  EXPECT_TRUE(same(button, zentest::Draw(s.W(s.button))));
+  EXPECT_TRUE(same(hint, zentest::Draw(s.W(s.hint))));
+  EXPECT_TRUE(same(combo, zentest::Draw(s.W(s.combo))));
+  EXPECT_EQ(s.label->Width(), label);
+  g_object_set(settings, "gtk-xft-dpi", dpi, nullptr);
+}
+
+TEST_F(Views, HintsEnabledStateAndTheLabelsWidthFollowTheControls) {
+  Sample s;
+  s.button->SetHint("Presentación Preliminar");
+  zentest::Pump();
+  EXPECT_FALSE(s.W(s.button).get_has_tooltip()) << "without ShowHint no tooltip";
+  s.button->SetShowHint(true);
+  zentest::Pump();
+  EXPECT_EQ(s.W(s.button).get_tooltip_text(), "Presentación Preliminar");
+
+  // A disabled button does not click: the person's click does nothing.
+  int clicks = 0;
+  s.button->OnClick = [&](rtl::TObject*) { ++clicks; };
+  s.window.present();
+  zentest::FocusWindow(s.window);
+  zentest::Click(s.W(s.button));
+  EXPECT_EQ(clicks, 1);
+  s.button->SetEnabled(false);
+  zentest::Pump();
+  zentest::Click(s.W(s.button));
+  EXPECT_EQ(clicks, 1);
+
+  // A label sized to its caption keeps its left edge and grows with it.
+  const int before = s.label->Width();
+  s.label->SetCaption("Nro. Registros: 10000");
+  EXPECT_GT(s.label->Width(), before);
+  EXPECT_EQ(s.label->Left(), 16);
+  zentest::Pump();
+  EXPECT_EQ(s.W(s.label).get_allocated_width(), s.label->Width());
+}
+
+}  // namespace
