@@ -216,15 +216,29 @@ int ShowGenericDialog(TDialog& dialog, Gtk::Window* parent) {
   std::vector<std::string> lines = dialog.Describe();
   DialogWindow d(lines.empty() ? dialog.Kind() : lines.front(), parent);
   d.window.set_resizable(true);
+  // The description as its lines lay it out (a page of a report lines its
+  // columns up with blanks): in a fixed-width face, scrolled when long.
   auto* body = Gtk::manage(new Gtk::Label());
   body->set_xalign(0);
+  body->set_yalign(0);
   body->set_selectable(true);
+  Pango::AttrList attrs;
+  auto mono = Pango::Attribute::create_attr_family("Liberation Mono");
+  attrs.insert(mono);
+  body->set_attributes(attrs);
+  auto* scrolled = Gtk::manage(new Gtk::ScrolledWindow());
+  scrolled->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+  scrolled->set_propagate_natural_width(true);
+  scrolled->set_propagate_natural_height(true);
+  scrolled->set_max_content_width(900);
+  scrolled->set_max_content_height(480);
+  scrolled->add(*body);
   auto describe = [&] {
     const std::vector<std::string> now = dialog.Describe();
     body->set_text(Joined(std::vector<std::string>(now.size() > 1 ? now.begin() + 1 : now.end(), now.end())));
   };
   describe();
-  d.window.get_content_area()->pack_start(*body, Gtk::PACK_EXPAND_WIDGET);
+  d.window.get_content_area()->pack_start(*scrolled, Gtk::PACK_EXPAND_WIDGET);
   auto* typed = Gtk::manage(new Gtk::Entry());
   typed->set_name("typed");
   typed->set_placeholder_text("Escriba una línea y pulse Intro");
