@@ -494,3 +494,24 @@ TEST_F(ReportWindow, TheColourDialogRecoloursTheGridAndHelpNamesItsFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportWindow, ABlockedUserIsToldWhyAndTheFrameClosesAsTheApplicationEnds) {
+  std::string told;
+  zentest::WhenWindow("Reporte cadena de encargos", [&](Gtk::Window& w) {
+    told = zentest::Texts(w);
+    zentest::SaveScreenshot(w, "dialog-blocked");
+    zentest::FocusWindow(w);
+    zentest::Key("Return");
+  });
+  Open(Settings(suite::sample::kUserBlocked));
+  EXPECT_NE(told.find("ZenvaR"), std::string::npos) << told;
+  EXPECT_TRUE(forms::Application()->Terminated());
+  // The menu's loop sees the end request at once: the module goes, and the frame.
+  EXPECT_EQ(window->Run(), 0);
+  EXPECT_TRUE(window->Closed());
+  EXPECT_FALSE(host->Loaded());
+}
+
+}  // namespace
