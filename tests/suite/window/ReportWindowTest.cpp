@@ -137,9 +137,20 @@ TEST_F(ReportWindow, EveryControlOfTheReportFormIsOnScreenAtItsStoredBounds) {
     ++shown;
   }
   EXPECT_GT(shown, 20);
-  // The company's initials in the status bar, the first row's colour.
+  // The company's initials in the status bar, the panels' colour, the logo
+  // and the buttons' glyphs.
   EXPECT_EQ(Form()->dbtEmpresa->Caption(), "ZDEMO     ");
-  EXPECT_EQ(Pixel("pnlUsuario", 200, 8), kBtnFace);
+  EXPECT_EQ(Pixel("pnlUsuario", 2, 8), kBtnFace);
+  EXPECT_EQ(Pixel("ImgZenvar", 1, 1), 0x1F4E9Cu);
+  auto shows = [](Gtk::Widget& w, uint32_t rgb) {
+    const auto image = zentest::Draw(w);
+    for (int y = 0; y < image->get_height(); ++y)
+      for (int x = 0; x < image->get_width(); ++x)
+        if (zentest::PixelAt(image, x, y) == rgb) return true;
+    return false;
+  };
+  EXPECT_TRUE(shows(W("BitBtnPrelimin"), 0x3070B0)) << "its glyph";
+  EXPECT_TRUE(shows(W("DBQbe1"), 0x2090A0)) << "its glyph";
 }
 
 TEST_F(ReportWindow, TabAndShiftTabMoveTheFocusInTabOrderOnScreen) {
