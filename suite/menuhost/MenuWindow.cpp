@@ -20,6 +20,9 @@ TMenuWindow::TMenuWindow(TMenuHost& host) : host_(host) {
   frame_->set_title(host.Frame()->Caption());
   frame_->set_name(host.Frame()->Name());
   frame_->set_default_size(host.Frame()->Width(), host.Frame()->Height());
+  client_ = std::make_unique<forms::gtk::TPlacer>();
+  frame_->add(*client_);
+  client_->show();
   frame_->signal_delete_event().connect([this](GdkEventAny*) {
     Close();
     return true;
@@ -39,7 +42,7 @@ TMenuWindow::TMenuWindow(TMenuHost& host) : host_(host) {
 TMenuWindow::~TMenuWindow() {
   if (!started_ || !frame_) return;
   // The module's window belongs to its form, not to the frame.
-  if (module_ && frame_->get_child() == module_) frame_->remove();
+  if (module_ && client_->Holds(*module_)) client_->Take(*module_);
   forms::gtk::SetMainWindow(nullptr);
   driver_.reset();
 }
@@ -54,12 +57,19 @@ bool TMenuWindow::Open() {
   module_ = forms::gtk::WidgetOfHandle(host_.WindowHandle());
   if (!module_) return false;
   if (module_->get_parent()) module_->get_parent()->remove(*module_);
-  frame_->add(*module_);
+  // The window keeps its form's width and its height below the menu bar,
+  // whatever the frame's size.
+  client_->Put(*module_, [this] {
+    forms::TCustomForm* f = host_.Form();
+    int minimum = 0, natural = 0;
+    if (module_) module_->get_preferred_height(minimum, natural);
+    return Gdk::Rectangle(0, 0, f ? f->Width() : 1, std::max(1, natural));
+  });
   module_->show();
   // The frame opens at the size the module's window asks for.
   Gtk::Requisition minimum, natural;
   module_->get_preferred_size(minimum, natural);
-  frame_->resize(std::max(1, natural.width), std::max(1, natural.height));
+  frame_->resize(std::max(1, form->Width()), std::max(1, natural.height));
   return true;
 }
 
@@ -99,8 +109,8 @@ void TMenuWindow::Close() {
   // something, over the frame that still shows the window) and frees it,
   // and with it its window.
   host_.Unload();
+  if (module_ && client_->Holds(*module_)) client_->Take(*module_);
   module_ = nullptr;
-  if (frame_->get_child()) frame_->remove();
   frame_->hide();
 }
 

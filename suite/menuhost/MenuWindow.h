@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "platform/forms/gtk/Placer.h"
 #include "suite/menuhost/MenuHost.h"
 
 namespace menuhost {
@@ -47,6 +48,9 @@ class TMenuWindow {
   int lastWidth_ = 0, lastHeight_ = 0;
   std::unique_ptr<forms::TUIDriver> driver_;
   std::unique_ptr<Gtk::Window> frame_;  // made once the toolkit is up
+  // The frame's client area: the module's window lies in it at the window's
+  // own size, as a child window lies in its parent.
+  std::unique_ptr<forms::gtk::TPlacer> client_;
   Gtk::Widget* module_ = nullptr;
 };
 

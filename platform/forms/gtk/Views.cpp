@@ -621,6 +621,12 @@ class TFormView : public TView {
     }
     Sync();
   }
+  // The form's own area; what its window is given beyond it stays the frame's.
+  void Paint(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) override {
+    SetSource(cr, control_->Color());
+    cr->rectangle(0, 0, std::min(width, control_->Width()), std::min(height, control_->Height()));
+    cr->fill();
+  }
 
   /// Builds the menu bar again from the form's menu.
   void SyncMenu(const std::unordered_set<const TMenuItem*>& live);

@@ -260,6 +260,15 @@ TEST_F(ReportWindow, ResizingTheFrameAndTheResizeExportRealignTheWindow) {
   EXPECT_EQ(form->DBGFrm->Width(), grid + 598 - width);
   for (const char* name : {"PnlFrmPrncpal", "DBGFrm", "PnlZenvaR"})
     EXPECT_EQ(OnScreen(Control(name)), Stored(Control(name))) << name;
+  // The height alone, from the other export.
+  auto altura = reinterpret_cast<void (*)(int32_t)>(os::GetProcAddress(module, "CambiarAltura"));
+  ASSERT_NE(altura, nullptr);
+  altura(300);
+  zentest::Pump();
+  EXPECT_EQ(form->Height(), 282);
+  EXPECT_EQ(form->Width(), 598);
+  EXPECT_EQ(OnScreen(Control("PnlFrmPrncpal")), Stored(Control("PnlFrmPrncpal")));
+  EXPECT_EQ(forms::gtk::ClientOf(form)->get_allocated_height(), 282);
   os::FreeLibrary(module);
 }
 
