@@ -1,5 +1,8 @@
 #include "suite/menuhost/MenuWindow.h"
 
+#include <glib-unix.h>
+#include <signal.h>
+
 #include <iostream>
 
 #include "package/gtk/PackageViews.h"
@@ -93,11 +96,21 @@ void TMenuWindow::Resized() {
 
 int TMenuWindow::Run() {
   if (!started_) return 69;
+  // Interrupted from its terminal, the menu closes as when its frame is
+  // closed: the module is unloaded, its close handler runs.
+  auto close = [](gpointer self) -> gboolean {
+    static_cast<TMenuWindow*>(self)->Close();
+    return G_SOURCE_CONTINUE;
+  };
+  const guint interrupt = g_unix_signal_add(SIGINT, close, this);
+  const guint terminate = g_unix_signal_add(SIGTERM, close, this);
   while (!closed_ && !forms::Application()->Terminated()) {
     g_main_context_iteration(nullptr, TRUE);
     // Forms released by their handlers go now.
     forms::Application()->ProcessMessages();
   }
+  g_source_remove(interrupt);
+  g_source_remove(terminate);
   Close();
   return 0;
 }

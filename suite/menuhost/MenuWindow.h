@@ -28,8 +28,9 @@ class TMenuWindow {
   /// frame) and puts the module's window into it. False when the module did
   /// not load or gave no window.
   bool Open();
-  /// Runs until the frame is closed or the application asked to end; the
-  /// module is unloaded then. Returns the menu's exit status.
+  /// Runs until the frame is closed, the application asked to end or the
+  /// program is interrupted (SIGINT, SIGTERM); the module is unloaded then.
+  /// Returns the menu's exit status.
   int Run();
   /// Closes the frame as a person does: the module is unloaded.
   void Close();
