@@ -128,8 +128,11 @@ TEST_F(Dialogs, TheSaveDialogTakesTheNameTypedWithTheDefaultExtension) {
     filters += "chosen " + dynamic_cast<Gtk::FileChooser&>(w).get_filter()->get_name();
     zentest::FocusWindow(w);
     zentest::Type("informe");
-    // The chooser reads its folder on a thread of its own before it saves.
-    zentest::Pump(std::chrono::milliseconds(300));
+    // The chooser reads its folder on a thread of its own: it saves once
+    // its button says it can.
+    Gtk::Button* save = zentest::FindButton(w, "Guardar");
+    ASSERT_NE(save, nullptr);
+    zentest::PumpUntil([save] { return save->is_sensitive(); });
     zentest::Key("Return");
   });
   ASSERT_TRUE(save.Execute());

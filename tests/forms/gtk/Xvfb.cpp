@@ -255,6 +255,12 @@ Gtk::Label* FindLabel(Gtk::Widget& root, const std::string& part) {
   return found;
 }
 
+Gtk::Button* FindButton(Gtk::Widget& root, const std::string& part) {
+  for (Gtk::Widget* w = FindLabel(root, part); w; w = w->get_parent())
+    if (auto* b = dynamic_cast<Gtk::Button*>(w)) return b;
+  return nullptr;
+}
+
 void ScreenOrigin(Gtk::Widget& widget, int& x, int& y) {
   x = y = 0;
   Glib::RefPtr<Gdk::Window> window = widget.get_window();

@@ -45,6 +45,8 @@ Gtk::Widget* FindWidget(Gtk::Widget& root, const std::string& name);
 std::string Texts(Gtk::Widget& root);
 /// The first label inside `root` whose text holds `part`, or null.
 Gtk::Label* FindLabel(Gtk::Widget& root, const std::string& part);
+/// The button inside `root` whose label holds `part`, or null.
+Gtk::Button* FindButton(Gtk::Widget& root, const std::string& part);
 
 /// Where `widget` is on the screen: its top-left corner in root coordinates.
 void ScreenOrigin(Gtk::Widget& widget, int& x, int& y);

@@ -315,8 +315,11 @@ TEST_F(ReportWindow, TheSaveDialogFilledInWritesTheFile) {
   zentest::WhenWindow("ZenvaR - Exportar ", [&](Gtk::Window& w) {
     zentest::FocusWindow(w);
     zentest::Type("cadena");
-    // The chooser reads its folder on a thread of its own before it saves.
-    zentest::Pump(std::chrono::milliseconds(300));
+    // The chooser reads its folder on a thread of its own: it saves once
+    // its button says it can.
+    Gtk::Button* save = zentest::FindButton(w, "Guardar");
+    ASSERT_NE(save, nullptr);
+    zentest::PumpUntil([save] { return save->is_sensitive(); });
     zentest::SaveScreenshot(w, "dialog-save");
     zentest::Key("Return");
   });
