@@ -87,9 +87,10 @@ double FirstFrame(const std::string& database) {
   return ms;
 }
 
-// One scrolling step at a time: the view moves a few rows on, as the wheel
-// moves it, and the grid's rows are drawn as a frame draws them.
-Figures Scroll(Gtk::Widget& cells, forms::TCustomDBGrid& grid, int steps) {
+// One scrolling step at a time: the view moves `rows` rows on (3 as the
+// wheel moves it, or a page, so that every row drawn is read anew), and the
+// grid's rows are drawn as a frame draws them.
+Figures Scroll(Gtk::Widget& cells, forms::TCustomDBGrid& grid, int steps, int by) {
   Figures f;
   auto* bar = dynamic_cast<Gtk::Scrollbar*>(
       zentest::FindWidget(*forms::gtk::WidgetOf(&grid), grid.Name() + ".vbar"));
@@ -99,7 +100,7 @@ Figures Scroll(Gtk::Widget& cells, forms::TCustomDBGrid& grid, int steps) {
   }
   const int rows = grid.DataSet()->RecordCount();
   for (int i = 0; i < steps; ++i) {
-    const double top = static_cast<double>((i * 3) % std::max(1, rows - 20));
+    const double top = static_cast<double>((i * by) % std::max(1, rows - 40));
     auto t0 = bench::Now();
     bar->set_value(top);
     zentest::Draw(cells);
@@ -108,7 +109,11 @@ Figures Scroll(Gtk::Widget& cells, forms::TCustomDBGrid& grid, int steps) {
   return f;
 }
 
-Figures PlainGrid(int steps) {
+struct GridFigures {
+  Figures wheel, page;
+};
+
+GridFigures PlainGrid(int steps) {
   rtl::TComponent owner;
   auto* form = forms::CreateForm<forms::TForm>(&owner);
   form->SetBounds(0, 0, 700, 400);
@@ -134,12 +139,13 @@ Figures PlainGrid(int steps) {
   window.add(*forms::gtk::WidgetOf(form));
   window.show();
   zentest::Pump();
-  Figures f = Scroll(*zentest::FindWidget(*forms::gtk::WidgetOf(grid), "Grid.cells"), *grid, steps);
+  Gtk::Widget& cells = *zentest::FindWidget(*forms::gtk::WidgetOf(grid), "Grid.cells");
+  GridFigures f{Scroll(cells, *grid, steps, 3), Scroll(cells, *grid, steps, 25)};
   window.remove();
   return f;
 }
 
-Figures ChainGrid(const std::string& database, int steps, int& rows) {
+GridFigures ChainGrid(const std::string& database, int steps, int& rows) {
   std::ostringstream out;
   menuhost::TMenuHost host(Settings(database), out);
   menuhost::TMenuWindow window(host);
@@ -150,8 +156,8 @@ Figures ChainGrid(const std::string& database, int steps, int& rows) {
   zentest::Pump();
   auto* form = dynamic_cast<TfrmFormaReporte*>(host.Form());
   rows = form->DBGFrm->DataSet()->RecordCount();
-  Figures f = Scroll(*zentest::FindWidget(*forms::gtk::WidgetOf(form->DBGFrm), "DBGFrm.cells"), *form->DBGFrm,
-                     steps);
+  Gtk::Widget& cells = *zentest::FindWidget(*forms::gtk::WidgetOf(form->DBGFrm), "DBGFrm.cells");
+  GridFigures f{Scroll(cells, *form->DBGFrm, steps, 3), Scroll(cells, *form->DBGFrm, steps, 11)};
   window.Close();
   return f;
 }
@@ -167,7 +173,7 @@ std::string MakeDatabase(const fs::path& file, int chains) {
 }
 
 void Print(const char* what, const Figures& f, double limit) {
-  std::printf("%-34s median %7.2f ms  best %7.2f ms  worst %7.2f ms  within %.0f ms: %5.1f %%\n", what,
+  std::printf("%-36s median %7.2f ms  best %7.2f ms  worst %7.2f ms  within %.0f ms: %5.1f %%\n", what,
               f.Median(), f.Best(), f.Worst(), limit, f.Share(limit));
 }
 
@@ -180,8 +186,9 @@ int main(int argc, char** argv) {
                           "Starts a private X server and measures the report window on it: the time\n"
                           "from the load call to the first frame drawn of the logged-in form on the\n"
                           "sample database (ROUNDS loads), and what one step of scrolling costs to draw\n"
-                          "(STEPS steps) for a grid over 10,000 rows of a plain dataset and for the\n"
-                          "report form's chain grid over a database of about 10,000 links.\n"
+                          "(STEPS steps, of 3 rows and of a page) for a grid over 10,000 rows of a\n"
+                          "plain dataset and for the report form's chain grid over a database of\n"
+                          "about 10,000 links, whose rows look up names on the server as they show.\n"
                           "\n"
                           "  ROUNDS      loads of the module (10 unless given)\n"
                           "  STEPS       scrolling steps per grid (300 unless given)\n"
@@ -200,15 +207,18 @@ int main(int argc, char** argv) {
 
   Figures first;
   for (int i = 0; i < rounds; ++i) first.ms.push_back(FirstFrame(suite::kSuiteDatabase));
-  Figures plain = PlainGrid(steps);
+  GridFigures plain = PlainGrid(steps);
   int chainRows = 0;
-  Figures chain = ChainGrid(MakeDatabase(dir / "chain.db", 3333), steps, chainRows);
+  GridFigures chain = ChainGrid(MakeDatabase(dir / "chain.db", 3333), steps, chainRows);
 
   Print("load call to first drawn frame", first, 300);
-  Print("scroll step, 10,000 plain rows", plain, 16);
+  Print("10,000 plain rows, 3 rows a step", plain.wheel, 16);
+  Print("10,000 plain rows, a page a step", plain.page, 16);
   char what[64];
-  std::snprintf(what, sizeof what, "scroll step, %d chain rows", chainRows);
-  Print(what, chain, 16);
+  std::snprintf(what, sizeof what, "%d chain rows, 3 rows a step", chainRows);
+  Print(what, chain.wheel, 16);
+  std::snprintf(what, sizeof what, "%d chain rows, a page a step", chainRows);
+  Print(what, chain.page, 16);
   fs::remove_all(dir);
   return 0;
 }
