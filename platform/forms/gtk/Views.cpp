@@ -898,6 +898,8 @@ void TBackend::Changed(rtl::TComponent* sender, TChange what) {
     case TChange::Visible:
       view->Outer().set_visible(control->Visible());
       if (Gtk::Container* p = view->Outer().get_parent()) p->queue_resize();
+      // A window shown goes on top of its siblings: put it back in its place.
+      if (control->Parent()) Reorder(control->Parent());
       break;
     case TChange::ZOrder:
       if (control->Parent()) Reorder(control->Parent());

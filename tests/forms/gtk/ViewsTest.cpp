@@ -277,3 +277,41 @@ TEST_F(Views, HintsEnabledStateAndTheLabelsWidthFollowTheControls) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Views, OfTwoControlsInOnePlaceTheOneInFrontTakesTheClick) {
+  Sample s;
+  auto* under = s.owner.Create<TButton>("BtnDebajo");
+  auto* over = s.owner.Create<TButton>("BtnEncima");
+  std::string clicked;
+  for (TButton* b : {under, over}) {
+    b->SetParent(s.form);
+    b->SetBounds(300, 260, 80, 28);
+    b->SetCaption(b->Name());
+    b->OnClick = [&clicked, b](rtl::TObject*) { clicked = b->Name(); };
+  }
+  zentest::Pump();
+  zentest::FocusWindow(s.window);
+  auto click = [&] {
+    clicked.clear();
+    zentest::ClickAt(*gtk::ClientOf(s.form), 340, 274);
+    return clicked;
+  };
+  EXPECT_EQ(click(), "BtnEncima");
+  under->BringToFront();
+  zentest::Pump();
+  EXPECT_EQ(click(), "BtnDebajo");
+  // Hidden and shown again, a control keeps its place in the order.
+  over->SetVisible(false);
+  zentest::Pump();
+  EXPECT_EQ(click(), "BtnDebajo");
+  over->SetVisible(true);
+  zentest::Pump();
+  EXPECT_EQ(click(), "BtnDebajo");
+  over->BringToFront();
+  zentest::Pump();
+  EXPECT_EQ(click(), "BtnEncima");
+}
+
+}  // namespace
