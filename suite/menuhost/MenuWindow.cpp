@@ -30,6 +30,15 @@ TMenuWindow::TMenuWindow(TMenuHost& host) : host_(host) {
     Close();
     return true;
   });
+  // Interrupted from its terminal, the menu closes as when its frame is
+  // closed: the loop unloads the module, whose close handler runs. Heard
+  // from the start, so that an interrupt during the load is not lost.
+  auto interrupt = [](gpointer self) -> gboolean {
+    static_cast<TMenuWindow*>(self)->interrupted_ = true;
+    return G_SOURCE_CONTINUE;
+  };
+  signals_[0] = g_unix_signal_add(SIGINT, interrupt, this);
+  signals_[1] = g_unix_signal_add(SIGTERM, interrupt, this);
   // The form is placed after the toolkit has finished placing the frame:
   // bounds changed while it allocates would be lost.
   frame_->signal_size_allocate().connect([this](Gtk::Allocation&) {
@@ -44,6 +53,7 @@ TMenuWindow::TMenuWindow(TMenuHost& host) : host_(host) {
 
 TMenuWindow::~TMenuWindow() {
   if (!started_ || !frame_) return;
+  for (guint s : signals_) g_source_remove(s);
   // The module's window belongs to its form, not to the frame.
   if (module_ && client_->Holds(*module_)) client_->Take(*module_);
   forms::gtk::SetMainWindow(nullptr);
@@ -96,21 +106,11 @@ void TMenuWindow::Resized() {
 
 int TMenuWindow::Run() {
   if (!started_) return 69;
-  // Interrupted from its terminal, the menu closes as when its frame is
-  // closed: the module is unloaded, its close handler runs.
-  auto close = [](gpointer self) -> gboolean {
-    static_cast<TMenuWindow*>(self)->Close();
-    return G_SOURCE_CONTINUE;
-  };
-  const guint interrupt = g_unix_signal_add(SIGINT, close, this);
-  const guint terminate = g_unix_signal_add(SIGTERM, close, this);
-  while (!closed_ && !forms::Application()->Terminated()) {
+  while (!closed_ && !interrupted_ && !forms::Application()->Terminated()) {
     g_main_context_iteration(nullptr, TRUE);
     // Forms released by their handlers go now.
     forms::Application()->ProcessMessages();
   }
-  g_source_remove(interrupt);
-  g_source_remove(terminate);
   Close();
   return 0;
 }

@@ -11,8 +11,9 @@ command -v Xvfb >/dev/null || skip "Xvfb is not installed"
 command -v xdotool >/dev/null || skip "xdotool is not installed"
 
 tmp=$(mktemp -d)
-xvfb= menu=
+xvfb= menu= program=
 cleanup() {
+  [ -n "$program" ] && kill "$program" 2>/dev/null || true
   [ -n "$menu" ] && kill "$menu" 2>/dev/null || true
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
   rm -rf "$tmp"
@@ -41,9 +42,11 @@ grep -q "cmbEmpresa: \[ZENVAR DEMOSTRACIÓN S.A.\]" "$tmp/out" || fail "the wind
 # Interrupted, as with Ctrl+C in its terminal.
 program=$(pgrep -P "$menu" -x menuhost) || fail "no menu host runs"
 kill -INT "$program"
+for _ in $(seq 300); do kill -0 "$menu" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$menu" 2>/dev/null && fail "the menu did not end when interrupted"
 status=0
 wait "$menu" || status=$?
-menu=
+menu= program=
 [ "$status" -eq 0 ] || fail "the menu ended with status $status"
 grep -q "== Module unloaded" "$tmp/out" || fail "the module was not unloaded"
 
