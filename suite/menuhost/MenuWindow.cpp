@@ -8,6 +8,7 @@
 #include "package/gtk/PackageViews.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/gtk/GtkUI.h"
+#include "platform/forms/gtk/Paint.h"
 #include "platform/forms/gtk/Views.h"
 
 namespace menuhost {
@@ -79,6 +80,8 @@ bool TMenuWindow::Open() {
     return Gdk::Rectangle(0, 0, f ? f->Width() : 1, std::max(1, natural));
   });
   module_->show();
+  // The frame carries the module's window's icon, as the menu shows it.
+  if (auto icon = forms::gtk::PictureImage(form->Icon)) frame_->set_icon(icon);
   // The frame opens at the size the module's window asks for.
   Gtk::Requisition minimum, natural;
   module_->get_preferred_size(minimum, natural);

@@ -90,8 +90,7 @@ bool Init() {
   }
   Gtk::Main::init_gtkmm_internals();
   if (GtkSettings* settings = gtk_settings_get_default())
-    g_object_set(settings, "gtk-enable-animations", FALSE, "gtk-cursor-blink", FALSE,
-                 "gtk-auto-mnemonics", FALSE, nullptr);
+    g_object_set(settings, "gtk-enable-animations", FALSE, "gtk-cursor-blink", FALSE, nullptr);
   // Labels that size themselves to their captions measure them as they
   // are drawn.
   SetTextMeasure([](const TFont& font, const std::string& text, int& width, int& height) {
