@@ -1,5 +1,6 @@
 #include "platform/data/ClientDataSet.h"
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -83,12 +84,27 @@ void TCustomClientDataSet::LoadPacket(TDataPacket& packet, bool consume) {
     }
   }
   const std::vector<TField*>& byDef = BindFields();
+  // Each stored field's column: a row is made in one pass, in the fields'
+  // order, each value moved in from a packet that is consumed.
+  const size_t width = NewRow().Values.size();
+  std::vector<size_t> columnOf(width, SIZE_MAX);
+  std::vector<TField*> fieldOf(width, nullptr);
+  for (size_t i = 0; i < byDef.size(); ++i)
+    if (TField* f = byDef[i]) {
+      columnOf[static_cast<size_t>(f->FieldNo())] = i;
+      fieldOf[static_cast<size_t>(f->FieldNo())] = f;
+    }
   std::vector<TRecordData> rows;
   rows.reserve(packet.Rows.size());
   for (auto& src : packet.Rows) {
-    TRecordData r = NewRow();
-    for (size_t i = 0; i < byDef.size() && i < src.size(); ++i)
-      if (TField* f = byDef[i]) r.Values[static_cast<size_t>(f->FieldNo())] = f->Coerce(src[i]);
+    TRecordData r;
+    r.Values.reserve(width);
+    for (size_t n = 0; n < width; ++n) {
+      const size_t c = columnOf[n];
+      if (c >= src.size()) r.Values.push_back(Variant::Null());
+      else if (consume) r.Values.push_back(fieldOf[n]->CoerceTaking(std::move(src[c])));
+      else r.Values.push_back(fieldOf[n]->Coerce(src[c]));
+    }
     rows.push_back(std::move(r));
     if (consume) std::vector<Variant>().swap(src);
   }

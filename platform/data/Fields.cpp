@@ -167,6 +167,21 @@ Variant TStringField::Coerce(const Variant& v) const {
   return Variant(std::move(s));
 }
 
+Variant TStringField::CoerceTaking(Variant&& v) const {
+  // As Coerce takes a text that fits as it is, without copying it.
+  if (const std::string* t = v.StrPtr(); t && v.VarType() == rtl::varUString) {
+    const size_t size = Size > 0 ? static_cast<size_t>(Size) : 0;
+    // A text of no more bytes than the size has no more characters either.
+    if (size == 0 || (t->size() <= size && !FixedChar())) return std::move(v);
+    if (t->size() == size) {
+      unsigned char high = 0;  // a byte of a character past ASCII
+      for (char c : *t) high |= static_cast<unsigned char>(c);
+      if (!(high & 0x80)) return std::move(v);
+    }
+  }
+  return Coerce(v);
+}
+
 std::string TStringField::GetAsString() const {
   const Variant& d = Data();
   return rtl::VarIsClear(d) ? std::string() : d.AsString();
@@ -327,6 +342,11 @@ Variant TFloatField::Coerce(const Variant& v) const {
   return Variant(v.AsDouble());
 }
 
+Variant TFloatField::CoerceTaking(Variant&& v) const {
+  if (v.VarType() == rtl::varDouble) return std::move(v);
+  return Coerce(v);
+}
+
 Variant TFloatField::GetAsVariant() const {
   if (IsNull()) return Variant::Null();
   return Variant(GetAsFloat());
@@ -427,6 +447,11 @@ Variant TDateTimeField::Coerce(const Variant& v) const {
   if (dataType_ == ftDate) d = std::trunc(d);
   else if (dataType_ == ftTime) d = std::fabs(d - std::trunc(d));
   return Variant::FromDate(d);
+}
+
+Variant TDateTimeField::CoerceTaking(Variant&& v) const {
+  if (v.VarType() == rtl::varDate && dataType_ == ftDateTime) return std::move(v);
+  return Coerce(v);
 }
 
 Variant TDateTimeField::GetAsVariant() const {

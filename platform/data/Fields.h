@@ -131,6 +131,8 @@ class TField : public rtl::TComponent {
   /// Converts `v` to this field's stored form (padding, cutting, range
   /// check); Null or Empty gives Null. Raises EDatabaseError or EConvertError.
   virtual Variant Coerce(const Variant& v) const;
+  /// Coerce, taking `v` over when it is in the stored form already.
+  virtual Variant CoerceTaking(Variant&& v) const { return Coerce(v); }
 
  protected:
   TField(rtl::TComponent* owner, TFieldType type, int size);
@@ -168,6 +170,7 @@ class TStringField : public TField {
   bool FixedChar() const { return dataType_ == ftFixedChar || dataType_ == ftFixedWideChar; }
   void SetFixedChar(bool v);
   Variant Coerce(const Variant& v) const override;
+  Variant CoerceTaking(Variant&& v) const override;
 
  protected:
   TStringField(rtl::TComponent* owner, TFieldType type, int size) : TField(owner, type, size) {}
@@ -266,6 +269,7 @@ class TFloatField : public TNumericField {
   std::string ClassName() const override { return "TFloatField"; }
   bool Currency = false;
   Variant Coerce(const Variant& v) const override;
+  Variant CoerceTaking(Variant&& v) const override;
 
  protected:
   TFloatField(rtl::TComponent* owner, TFieldType type) : TNumericField(owner, type) {}
@@ -309,6 +313,7 @@ class TDateTimeField : public TField {
   std::string ClassName() const override { return "TDateTimeField"; }
   std::string DisplayFormat;
   Variant Coerce(const Variant& v) const override;
+  Variant CoerceTaking(Variant&& v) const override;
 
  protected:
   TDateTimeField(rtl::TComponent* owner, TFieldType type);

@@ -121,35 +121,38 @@ TDbResult TDbStatement::RunReadOnly() {
   return r;
 }
 
+TDbVariantRows TDbStatement::RunReadOnlyVariants() {
+  TDbVariantRows r;
+  conn_->Driver().RunReadOnlyVariants(*stmt_, DriverValues(), r);
+  return r;
+}
+
 TDbConnection::TDbConnection(const std::string& driverId, const TDbParams& params)
     : driverId_(driverId), drv_(OpenDriver(driverId, params)) {}
 
 TDbConnection::~TDbConnection() {
   // The kept statements go before the driver connection they were prepared on.
-  keptByText_.clear();
+  for (auto& m : keptByText_) m.clear();
   kept_.clear();
 }
 
 TDbStatement& TDbConnection::Kept(std::string_view sql, TSqlOrigin origin) {
-  // A client's text and the program's own are kept apart: they are prepared differently.
-  std::string key;
-  key.reserve(sql.size() + 1);
-  key += origin == TSqlOrigin::Client ? 'C' : 'P';
-  key += sql;
-  if (auto it = keptByText_.find(key); it != keptByText_.end()) {
+  auto& byText = keptByText_[origin == TSqlOrigin::Client ? 1 : 0];
+  if (auto it = byText.find(sql); it != byText.end()) {
     kept_.splice(kept_.begin(), kept_, it->second);
-    TDbStatement& st = *it->second->second;
+    TDbStatement& st = *it->second->Statement;
     st.ClearBindings();
     return st;
   }
   std::unique_ptr<TDbStatement> st = Prepare(sql, origin);
   if (kept_.size() >= KeptStatements) {
-    keptByText_.erase(kept_.back().first);
+    const KeptEntry& last = kept_.back();
+    keptByText_[last.Origin == TSqlOrigin::Client ? 1 : 0].erase(last.Text);
     kept_.pop_back();
   }
-  kept_.emplace_front(std::move(key), std::move(st));
-  keptByText_.emplace(kept_.front().first, kept_.begin());
-  return *kept_.front().second;
+  kept_.push_front({origin, std::string(sql), std::move(st)});
+  byText.emplace(kept_.front().Text, kept_.begin());
+  return *kept_.front().Statement;
 }
 
 std::unique_ptr<TDbStatement> TDbConnection::Prepare(std::string_view sql, TSqlOrigin origin) {

@@ -39,6 +39,8 @@ class TDbStatement {
   TDbResult Run();
   /// Runs so that the statement cannot change the database.
   TDbResult RunReadOnly();
+  /// The same, with the rows as Variants (TDbVariantRows).
+  TDbVariantRows RunReadOnlyVariants();
 
  private:
   friend class TDbConnection;
@@ -83,10 +85,16 @@ class TDbConnection {
  private:
   std::string driverId_;
   std::unique_ptr<IDriverConnection> drv_;
-  // Most recently used first; the map finds a text's place in the list.
-  using KeptList = std::list<std::pair<std::string, std::unique_ptr<TDbStatement>>>;
+  // Most recently used first; a map for each origin finds a text's place in
+  // the list (a client's text and the program's own are prepared apart).
+  struct KeptEntry {
+    TSqlOrigin Origin;
+    std::string Text;
+    std::unique_ptr<TDbStatement> Statement;
+  };
+  using KeptList = std::list<KeptEntry>;
   KeptList kept_;
-  std::unordered_map<std::string_view, KeptList::iterator> keptByText_;
+  std::unordered_map<std::string_view, KeptList::iterator> keptByText_[2];
 };
 
 }  // namespace db

@@ -1,5 +1,7 @@
 #include "platform/db/Driver.h"
 
+#include "platform/db/ADQuery.h"
+
 #include <map>
 #include <mutex>
 
@@ -99,6 +101,46 @@ std::unique_ptr<IDriverConnection> OpenDriver(const std::string& driverId, const
     EDbError err(HideSecret(e.Message, password));
     throw err;
   }
+}
+
+TDbVariantRows ToVariantRows(TDbResult&& result) {
+  TDbVariantRows out;
+  out.Columns = std::move(result.Columns);
+  for (size_t c = 0; c < out.Columns.size(); ++c) {
+    TDbColumn& col = out.Columns[c];
+    if (col.Type != TDbFieldType::Unknown) continue;
+    // What its rows hold decides, so that a number stays a number.
+    for (const auto& row : result.Rows) {
+      const TDbValue& v = row[c];
+      if (v.IsNull()) continue;
+      col.Type = v.GetKind() == TDbValue::Kind::Int     ? TDbFieldType::LargeInt
+                 : v.GetKind() == TDbValue::Kind::Float ? TDbFieldType::Float
+                                                        : TDbFieldType::String;
+      break;
+    }
+  }
+  out.Rows.reserve(result.Rows.size());
+  for (auto& row : result.Rows) {
+    std::vector<rtl::Variant> values;
+    values.reserve(out.Columns.size());
+    for (size_t c = 0; c < row.size() && c < out.Columns.size(); ++c)
+      values.push_back(ToVariant(std::move(row[c]), out.Columns[c].Type));
+    out.Rows.push_back(std::move(values));
+  }
+  return out;
+}
+
+void IDriverStatement::RunVariants(const std::vector<TDbValue>& values, TDbVariantRows& out) {
+  TDbResult r;
+  Run(values, r);
+  out = ToVariantRows(std::move(r));
+}
+
+void IDriverConnection::RunReadOnlyVariants(IDriverStatement& stmt, const std::vector<TDbValue>& values,
+                                            TDbVariantRows& out) {
+  TDbResult r;
+  RunReadOnly(stmt, values, r);
+  out = ToVariantRows(std::move(r));
 }
 
 std::string HideSecret(std::string text, const std::string& secret) {

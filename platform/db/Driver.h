@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/db/DbTypes.h"
+#include "platform/rtl/Variant.h"
 
 namespace db {
 
@@ -49,6 +50,17 @@ class TDbParams {
   std::vector<std::pair<std::string, std::string>> items_;
 };
 
+/// A statement's rows as the data layer keeps them: each value a Variant of
+/// its column's kind (ToVariant). A column the database does not type (an
+/// expression) takes the kind of its first value that is not null, and every
+/// value of it is converted to that kind; a column of nulls stays Unknown.
+struct TDbVariantRows {
+  std::vector<TDbColumn> Columns;
+  std::vector<std::vector<rtl::Variant>> Rows;
+};
+/// A result's rows in that form; the texts move out of `result`.
+TDbVariantRows ToVariantRows(TDbResult&& result);
+
 /// A statement prepared by a driver; its parameters are positional (1..n)
 /// and always travel as driver parameters, never inside the text.
 class IDriverStatement {
@@ -57,6 +69,9 @@ class IDriverStatement {
   /// Runs with values[i] bound to parameter i+1. Fills the columns and rows
   /// when the statement answers rows, and RowsAffected.
   virtual void Run(const std::vector<TDbValue>& values, TDbResult& out) = 0;
+  /// Runs and gives the rows as Variants; a driver may read them so
+  /// directly (by default: Run, then ToVariantRows).
+  virtual void RunVariants(const std::vector<TDbValue>& values, TDbVariantRows& out);
 };
 
 class IDriverConnection {
@@ -75,6 +90,9 @@ class IDriverConnection {
   /// would is refused with EDbError.
   virtual void RunReadOnly(IDriverStatement& stmt, const std::vector<TDbValue>& values,
                            TDbResult& out) = 0;
+  /// RunReadOnly, with the rows as Variants (by default: RunReadOnly, then ToVariantRows).
+  virtual void RunReadOnlyVariants(IDriverStatement& stmt, const std::vector<TDbValue>& values,
+                                   TDbVariantRows& out);
   /// The value the database gave the auto-increment column of the last insert.
   virtual int64_t LastInsertId() { throw EDbError("LastInsertId is not supported by this driver"); }
 

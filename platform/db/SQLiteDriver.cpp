@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 #include <string_view>
 #include <unordered_set>
 
+#include "platform/db/ADQuery.h"
 #include "platform/db/Driver.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/SysUtils.h"
@@ -14,10 +16,9 @@ namespace db {
 
 namespace {
 
-int SizeIn(const std::string& decl) {
-  size_t p = decl.find('(');
-  if (p == std::string::npos) return 0;
-  return std::atoi(decl.c_str() + p + 1);
+int SizeIn(const char* decl) {
+  const char* p = std::strchr(decl, '(');
+  return p ? std::atoi(p + 1) : 0;
 }
 
 // The declared type of a column, read the way both drivers report it.
@@ -25,8 +26,8 @@ TDbColumn DeclaredColumn(const char* name, const char* declType) {
   TDbColumn col;
   col.Name = name ? name : "";
   if (!declType) return col;
-  std::string d = rtl::UpperCase(declType);
-  auto starts = [&](const char* p) { return d.rfind(p, 0) == 0; };
+  // Read for every run of a statement: compared in place, without a copy.
+  auto starts = [&](const char* p) { return strncasecmp(declType, p, std::strlen(p)) == 0; };
   if (starts("SMALLINT")) {
     col.Type = TDbFieldType::SmallInt;
   } else if (starts("BIGINT")) {
@@ -36,15 +37,15 @@ TDbColumn DeclaredColumn(const char* name, const char* declType) {
   } else if (starts("DOUBLE") || starts("FLOAT") || starts("REAL") || starts("NUMERIC") ||
              starts("DECIMAL")) {
     col.Type = TDbFieldType::Float;
-  } else if (starts("TIMESTAMP") || starts("DATETIME") || d == "DATE") {
+  } else if (starts("TIMESTAMP") || starts("DATETIME") || strcasecmp(declType, "DATE") == 0) {
     col.Type = TDbFieldType::DateTime;
   } else if (starts("CHAR") || starts("NCHAR") || starts("CHARACTER(")) {
     col.Type = TDbFieldType::FixedChar;
-    col.Size = SizeIn(d);
+    col.Size = SizeIn(declType);
     if (col.Size == 0) col.Size = 1;
   } else if (starts("VARCHAR") || starts("NVARCHAR") || starts("CHARACTER VARYING")) {
     col.Type = TDbFieldType::String;
-    col.Size = SizeIn(d);
+    col.Size = SizeIn(declType);
     if (col.Size == 0) col.Type = TDbFieldType::Memo;
   } else if (starts("TEXT") || starts("CLOB")) {
     col.Type = TDbFieldType::Memo;
@@ -112,6 +113,36 @@ TDbValue ReadValue(sqlite3_stmt* st, int i, const TDbColumn& col) {
       return std::string(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(st, i)));
     }
   }
+}
+
+// ReadValue's reading, straight into the Variant that ToVariant would make
+// of it: a dataset's rows need no second pass.
+Variant ReadVariant(sqlite3_stmt* st, int i, const TDbColumn& col) {
+  int storage = sqlite3_column_type(st, i);
+  if (storage == SQLITE_NULL) return Variant::Null();
+  switch (col.Type) {
+    case TDbFieldType::SmallInt: return Variant(static_cast<int16_t>(sqlite3_column_int64(st, i)));
+    case TDbFieldType::Integer: return Variant(static_cast<int32_t>(sqlite3_column_int64(st, i)));
+    case TDbFieldType::LargeInt: return Variant(static_cast<int64_t>(sqlite3_column_int64(st, i)));
+    case TDbFieldType::Float: return Variant(sqlite3_column_double(st, i));
+    case TDbFieldType::Boolean: return Variant(sqlite3_column_int64(st, i) != 0);
+    case TDbFieldType::DateTime:
+    case TDbFieldType::Blob:
+    case TDbFieldType::Unknown:
+      return ToVariant(ReadValue(st, i, col), col.Type);
+    case TDbFieldType::FixedChar:
+    case TDbFieldType::String:
+    case TDbFieldType::Memo: {
+      const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+      std::string s(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(st, i)));
+      if (col.Type == TDbFieldType::FixedChar) {
+        const int chars = static_cast<int>(rtl::Utf8Length(s));
+        if (chars < col.Size) s.append(static_cast<size_t>(col.Size - chars), ' ');
+      }
+      return Variant(std::move(s));
+    }
+  }
+  return ToVariant(ReadValue(st, i, col), col.Type);
 }
 
 TDbFieldType TypeOfComputed(const TDbValue& v) {
@@ -345,29 +376,24 @@ class SQLiteStatement : public IDriverStatement {
       : db_(db), st_(st), guard_(guard), client_(std::move(clientSubQueries)) {}
   ~SQLiteStatement() override { sqlite3_finalize(st_); }
   void Run(const std::vector<TDbValue>& values, TDbResult& out) override;
+  void RunVariants(const std::vector<TDbValue>& values, TDbVariantRows& out) override;
   bool ReadOnly() const { return sqlite3_stmt_readonly(st_) != 0; }
 
  private:
+  void Bind(const std::vector<TDbValue>& values);
+  const std::vector<TDbColumn>& Columns();
   [[noreturn]] void Fail() const { throw EDbError(sqlite3_errmsg(db_)); }
   sqlite3* db_;
   sqlite3_stmt* st_;
   Guard& guard_;
   std::unique_ptr<NameSet> client_;
+  std::vector<TDbColumn> columns_;
+  bool columnsKnown_ = false;
+  int columnsPrepared_ = 0;
 };
 
-void SQLiteStatement::Run(const std::vector<TDbValue>& values, TDbResult& out) {
-  // SQLite prepares a statement again when the schema changed since; the
-  // authorizer then judges it as whose it is.
-  ClientScope scope(guard_, client_.get());
-  sqlite3_reset(st_);
+void SQLiteStatement::Bind(const std::vector<TDbValue>& values) {
   sqlite3_clear_bindings(st_);
-  // A statement kept for the next request is reset on every way out: one
-  // left part-way would hold its read snapshot, and later reads on the
-  // connection would not see newer rows.
-  struct Reset {
-    sqlite3_stmt* st;
-    ~Reset() { sqlite3_reset(st); }
-  } reset{st_};
   int count = sqlite3_bind_parameter_count(st_);
   if (static_cast<int>(values.size()) < count) throw EDbError("Too few parameter values");
   for (int i = 0; i < count; ++i) {
@@ -396,30 +422,103 @@ void SQLiteStatement::Run(const std::vector<TDbValue>& values, TDbResult& out) {
     }
     if (rc != SQLITE_OK) Fail();
   }
-  int ncols = sqlite3_column_count(st_);
-  out.Columns.clear();
+}
+
+const std::vector<TDbColumn>& SQLiteStatement::Columns() {
+  // The same for every run, until SQLite prepares the statement again (the
+  // schema changed).
+  const int prepared = sqlite3_stmt_status(st_, SQLITE_STMTSTATUS_REPREPARE, 0);
+  if (columnsKnown_ && prepared == columnsPrepared_) return columns_;
+  columns_.clear();
+  const int n = sqlite3_column_count(st_);
+  columns_.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i)
+    columns_.push_back(DeclaredColumn(sqlite3_column_name(st_, i), sqlite3_column_decltype(st_, i)));
+  columnsKnown_ = true;
+  columnsPrepared_ = prepared;
+  return columns_;
+}
+
+// A statement kept for the next request is reset on every way out: one left
+// part-way would hold its read snapshot, and later reads on the connection
+// would not see newer rows.
+struct ResetAtEnd {
+  sqlite3_stmt* st;
+  explicit ResetAtEnd(sqlite3_stmt* s) : st(s) { sqlite3_reset(st); }
+  ~ResetAtEnd() { sqlite3_reset(st); }
+};
+
+void SQLiteStatement::Run(const std::vector<TDbValue>& values, TDbResult& out) {
+  // SQLite prepares a statement again when the schema changed since; the
+  // authorizer then judges it as whose it is.
+  ClientScope scope(guard_, client_.get());
+  ResetAtEnd reset(st_);
+  Bind(values);
+  // The columns are read after the first step: SQLite prepares a kept
+  // statement again there when the schema changed, and "*" may grow.
+  int rc = sqlite3_step(st_);
+  out.Columns = Columns();
   out.Rows.clear();
-  for (int i = 0; i < ncols; ++i)
-    out.Columns.push_back(DeclaredColumn(sqlite3_column_name(st_, i), sqlite3_column_decltype(st_, i)));
-  for (;;) {
-    int rc = sqlite3_step(st_);
-    if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) throw EDbError(sqlite3_errmsg(db_));
+  const size_t ncols = out.Columns.size();
+  for (; rc == SQLITE_ROW; rc = sqlite3_step(st_)) {
     TDbRow row;
-    row.reserve(static_cast<size_t>(ncols));
-    for (int i = 0; i < ncols; ++i) row.push_back(ReadValue(st_, i, out.Columns[static_cast<size_t>(i)]));
+    row.reserve(ncols);
+    for (size_t i = 0; i < ncols; ++i) row.push_back(ReadValue(st_, static_cast<int>(i), out.Columns[i]));
     out.Rows.push_back(std::move(row));
   }
-  for (int i = 0; i < ncols; ++i) {
-    TDbColumn& c = out.Columns[static_cast<size_t>(i)];
+  if (rc != SQLITE_DONE) throw EDbError(sqlite3_errmsg(db_));
+  for (size_t i = 0; i < ncols; ++i) {
+    TDbColumn& c = out.Columns[i];
     if (c.Type != TDbFieldType::Unknown) continue;
     for (const TDbRow& r : out.Rows)
-      if (!r[static_cast<size_t>(i)].IsNull()) {
-        c.Type = TypeOfComputed(r[static_cast<size_t>(i)]);
+      if (!r[i].IsNull()) {
+        c.Type = TypeOfComputed(r[i]);
         break;
       }
   }
   out.RowsAffected = ReadOnly() ? 0 : sqlite3_changes(db_);
+}
+
+void SQLiteStatement::RunVariants(const std::vector<TDbValue>& values, TDbVariantRows& out) {
+  ClientScope scope(guard_, client_.get());
+  ResetAtEnd reset(st_);
+  Bind(values);
+  int rc = sqlite3_step(st_);  // before the columns, as in Run
+  out.Columns = Columns();
+  out.Rows.clear();
+  const size_t ncols = out.Columns.size();
+  // A computed column's kind is known only from its rows: its values wait
+  // as the driver read them, and become Variants of that kind at the end.
+  std::vector<size_t> computed;
+  for (size_t i = 0; i < ncols; ++i)
+    if (out.Columns[i].Type == TDbFieldType::Unknown) computed.push_back(i);
+  std::vector<TDbValue> waiting;
+  for (; rc == SQLITE_ROW; rc = sqlite3_step(st_)) {
+    std::vector<Variant> row;
+    row.reserve(ncols);
+    for (size_t i = 0; i < ncols; ++i) {
+      const TDbColumn& c = out.Columns[i];
+      if (c.Type == TDbFieldType::Unknown) {
+        waiting.push_back(ReadValue(st_, static_cast<int>(i), c));
+        row.emplace_back();
+      } else {
+        row.push_back(ReadVariant(st_, static_cast<int>(i), c));
+      }
+    }
+    out.Rows.push_back(std::move(row));
+  }
+  if (rc != SQLITE_DONE) throw EDbError(sqlite3_errmsg(db_));
+  for (size_t k = 0; k < computed.size(); ++k) {
+    const size_t i = computed[k];
+    TDbColumn& c = out.Columns[i];
+    for (size_t r = 0; r < out.Rows.size(); ++r)
+      if (!waiting[r * computed.size() + k].IsNull()) {
+        c.Type = TypeOfComputed(waiting[r * computed.size() + k]);
+        break;
+      }
+    for (size_t r = 0; r < out.Rows.size(); ++r)
+      out.Rows[r][i] = ToVariant(std::move(waiting[r * computed.size() + k]), c.Type);
+  }
 }
 
 class SQLiteConnection : public IDriverConnection {
@@ -506,6 +605,13 @@ class SQLiteConnection : public IDriverConnection {
     auto& st = static_cast<SQLiteStatement&>(stmt);
     if (!st.ReadOnly()) throw EDbError("Only statements that read data are allowed here");
     st.Run(values, out);
+  }
+
+  void RunReadOnlyVariants(IDriverStatement& stmt, const std::vector<TDbValue>& values,
+                           TDbVariantRows& out) override {
+    auto& st = static_cast<SQLiteStatement&>(stmt);
+    if (!st.ReadOnly()) throw EDbError("Only statements that read data are allowed here");
+    st.RunVariants(values, out);
   }
 
   int64_t LastInsertId() override { return sqlite3_last_insert_rowid(db_); }

@@ -320,36 +320,6 @@ struct VariantAccess {
 Currency Currency::FromDouble(double v) { return VariantAccess::ToCurrency(Variant(v)); }
 
 // --- construction --------------------------------------------------------------------
-Variant::Variant(int16_t v) : vt_(varSmallint) { u_.i64 = v; }
-Variant::Variant(int32_t v) : vt_(varInteger) { u_.i64 = v; }
-Variant::Variant(int8_t v) : vt_(varShortInt) { u_.i64 = v; }
-Variant::Variant(uint8_t v) : vt_(varByte) { u_.i64 = v; }
-Variant::Variant(uint16_t v) : vt_(varWord) { u_.i64 = v; }
-Variant::Variant(uint32_t v) : vt_(varLongWord) { u_.i64 = v; }
-Variant::Variant(int64_t v) : vt_(varInt64) { u_.i64 = v; }
-Variant::Variant(uint64_t v) : vt_(varUInt64) { u_.u64 = v; }
-Variant::Variant(float v) : vt_(varSingle) { u_.f = v; }
-Variant::Variant(double v) : vt_(varDouble) { u_.d = v; }
-Variant::Variant(long double v) : vt_(varDouble) { u_.d = static_cast<double>(v); }
-Variant::Variant(Currency v) : vt_(varCurrency) { u_.i64 = v.Scaled; }
-Variant::Variant(bool v) : vt_(varBoolean) { u_.b = v; }
-Variant::Variant(const std::string& v) : vt_(varUString), s_(v) {}
-Variant::Variant(std::string&& v) : vt_(varUString), s_(std::move(v)) {}
-Variant::Variant(const char* v) : vt_(varUString), s_(v ? v : "") {}
-Variant::Variant(char c) : vt_(varUString), s_(1, c) {}
-
-Variant Variant::Null() {
-  Variant v;
-  v.vt_ = varNull;
-  return v;
-}
-
-Variant Variant::FromDate(double dateTime) {
-  Variant v(dateTime);
-  v.vt_ = varDate;
-  return v;
-}
-
 Variant Variant::FromOleStr(const std::string& utf8) {
   Variant v(utf8);
   v.vt_ = varOleStr;
@@ -387,11 +357,6 @@ Variant Variant::ArrayOf(std::span<const Variant> values) {
 
 Variant::Variant(const Variant&) = default;
 
-Variant::Variant(Variant&& o) noexcept : vt_(o.vt_), u_(o.u_), s_(std::move(o.s_)), arr_(std::move(o.arr_)) {
-  o.vt_ = varEmpty;
-  o.u_.i64 = 0;
-  o.s_.clear();
-}
 
 Variant& Variant::operator=(const Variant& o) {
   if (this == &o) return *this;
@@ -430,7 +395,6 @@ Variant& Variant::operator=(Variant&& o) noexcept {
   return *this;
 }
 
-Variant::~Variant() = default;
 
 void Variant::Release() noexcept {
   vt_ = varEmpty;

@@ -62,29 +62,42 @@ class Variant {
  public:
   // --- construction ------------------------------------------------------
   Variant() = default;                      ///< Empty (varEmpty)
-  Variant(int16_t v);                       ///< varSmallint
-  Variant(int32_t v);                       ///< varInteger
-  Variant(int8_t v);                        ///< varShortInt
-  Variant(uint8_t v);                       ///< varByte
-  Variant(uint16_t v);                      ///< varWord
-  Variant(uint32_t v);                      ///< varLongWord
-  Variant(int64_t v);                       ///< varInt64
-  Variant(uint64_t v);                      ///< varUInt64
+  // The scalar constructors, the move and the destructor are inline: data
+  // packets and datasets make and move Variants by the million.
+  Variant(int16_t v) : vt_(varSmallint) { u_.i64 = v; }       ///< varSmallint
+  Variant(int32_t v) : vt_(varInteger) { u_.i64 = v; }        ///< varInteger
+  Variant(int8_t v) : vt_(varShortInt) { u_.i64 = v; }        ///< varShortInt
+  Variant(uint8_t v) : vt_(varByte) { u_.i64 = v; }           ///< varByte
+  Variant(uint16_t v) : vt_(varWord) { u_.i64 = v; }          ///< varWord
+  Variant(uint32_t v) : vt_(varLongWord) { u_.i64 = v; }      ///< varLongWord
+  Variant(int64_t v) : vt_(varInt64) { u_.i64 = v; }          ///< varInt64
+  Variant(uint64_t v) : vt_(varUInt64) { u_.u64 = v; }        ///< varUInt64
   // int64_t is `long` here; `long long` is a type of its own and maps onto it.
   Variant(long long v) : Variant(static_cast<int64_t>(v)) {}
   Variant(unsigned long long v) : Variant(static_cast<uint64_t>(v)) {}
-  Variant(float v);                         ///< varSingle
-  Variant(double v);                        ///< varDouble
-  Variant(long double v);                   ///< varDouble (as the original stores Extended)
-  Variant(Currency v);                      ///< varCurrency
-  Variant(bool v);                          ///< varBoolean
-  Variant(const std::string& v);            ///< varUString (the default string kind)
-  Variant(std::string&& v);                 ///< varUString
-  Variant(const char* v);                   ///< varUString
-  Variant(char c);                          ///< varUString of one character, as a Char is stored
+  Variant(float v) : vt_(varSingle) { u_.f = v; }             ///< varSingle
+  Variant(double v) : vt_(varDouble) { u_.d = v; }            ///< varDouble
+  /// varDouble (as the original stores Extended)
+  Variant(long double v) : vt_(varDouble) { u_.d = static_cast<double>(v); }
+  Variant(Currency v) : vt_(varCurrency) { u_.i64 = v.Scaled; }  ///< varCurrency
+  Variant(bool v) : vt_(varBoolean) { u_.b = v; }             ///< varBoolean
+  /// varUString (the default string kind)
+  Variant(const std::string& v) : vt_(varUString), s_(v) {}
+  Variant(std::string&& v) : vt_(varUString), s_(std::move(v)) {}  ///< varUString
+  Variant(const char* v) : vt_(varUString), s_(v ? v : "") {}       ///< varUString
+  /// varUString of one character, as a Char is stored
+  Variant(char c) : vt_(varUString), s_(1, c) {}
 
-  static Variant Null();                               ///< varNull
-  static Variant FromDate(double dateTime);            ///< varDate
+  static Variant Null() {  ///< varNull
+    Variant v;
+    v.vt_ = varNull;
+    return v;
+  }
+  static Variant FromDate(double dateTime) {  ///< varDate
+    Variant v(dateTime);
+    v.vt_ = varDate;
+    return v;
+  }
   static Variant FromOleStr(const std::string& utf8);  ///< varOleStr (WideString)
   static Variant FromAnsiString(const std::string& s); ///< varString (AnsiString)
   /// A one-dimensional array of Variant elements (varArray | varVariant), all Empty.
@@ -94,10 +107,14 @@ class Variant {
   static Variant ArrayOf(std::span<const Variant> values);
 
   Variant(const Variant&);
-  Variant(Variant&&) noexcept;
+  Variant(Variant&& o) noexcept : vt_(o.vt_), u_(o.u_), s_(std::move(o.s_)), arr_(std::move(o.arr_)) {
+    o.vt_ = varEmpty;
+    o.u_.i64 = 0;
+    o.s_.clear();
+  }
   Variant& operator=(const Variant&);
   Variant& operator=(Variant&&) noexcept;
-  ~Variant();
+  ~Variant() = default;
 
   // --- type --------------------------------------------------------------
   TVarType VarType() const { return vt_; }

@@ -1,6 +1,7 @@
 #include "suite/server/Providers.h"
 
 #include <cctype>
+#include <unordered_map>
 
 #include "platform/db/ADQuery.h"
 #include "platform/rtl/SysUtils.h"
@@ -76,9 +77,13 @@ const std::vector<TProviderDef>& ProviderDefs() {
 }
 
 const TProviderDef* FindProvider(const std::string& name) {
-  for (const auto& d : ProviderDefs())
-    if (rtl::SameText(d.Name, name)) return &d;
-  return nullptr;
+  static const std::unordered_map<std::string, const TProviderDef*> byName = [] {
+    std::unordered_map<std::string, const TProviderDef*> m;
+    for (const auto& d : ProviderDefs()) m.emplace(rtl::UpperCase(d.Name), &d);
+    return m;
+  }();
+  auto it = byName.find(rtl::UpperCase(name));
+  return it == byName.end() ? nullptr : it->second;
 }
 
 std::string ProviderStatement(const TProviderDef& def, const data::TProviderRequest& request) {
@@ -102,38 +107,18 @@ TDbValue ToDbValue(const data::TRequestParam& p) {
   }
 }
 
-data::TDataPacket ToPacket(db::TDbResult&& result) {
+data::TDataPacket ToPacket(db::TDbVariantRows&& rows) {
   data::TDataPacket p;
-  // What each column's values are read as: its type, or for a column the
-  // database does not type, what its rows hold, so a number stays a number.
-  std::vector<TDbFieldType> kinds;
-  kinds.reserve(result.Columns.size());
-  for (const auto& c : result.Columns) {
-    TDbFieldType k = c.Type;
-    if (k == TDbFieldType::Unknown) {
-      for (const auto& row : result.Rows) {
-        const auto& v = row[kinds.size()];
-        if (v.IsNull()) continue;
-        k = v.GetKind() == TDbValue::Kind::Int     ? TDbFieldType::LargeInt
-            : v.GetKind() == TDbValue::Kind::Float ? TDbFieldType::Float
-                                                   : TDbFieldType::String;
-        break;
-      }
-    }
-    const TFieldType t = db::FieldTypeOf(k);
-    int size = (t == data::ftString || t == data::ftFixedChar) ? (c.Size > 0 ? c.Size : 255) : 0;
+  p.Columns.reserve(rows.Columns.size());
+  for (const auto& c : rows.Columns) {
+    const TFieldType t = db::FieldTypeOf(c.Type);
+    const int size = (t == data::ftString || t == data::ftFixedChar) ? (c.Size > 0 ? c.Size : 255) : 0;
     p.AddColumn(c.Name, t, size);
-    kinds.push_back(k);
   }
-  p.Rows.reserve(result.Rows.size());
-  for (auto& row : result.Rows) {
-    std::vector<Variant> out;
-    out.reserve(row.size());
-    for (size_t i = 0; i < row.size() && i < kinds.size(); ++i)
-      out.push_back(db::ToVariant(std::move(row[i]), kinds[i]));
-    p.Rows.push_back(std::move(out));
-  }
+  p.Rows = std::move(rows.Rows);
   return p;
 }
+
+data::TDataPacket ToPacket(db::TDbResult&& result) { return ToPacket(db::ToVariantRows(std::move(result))); }
 
 }  // namespace suite

@@ -32,7 +32,8 @@ std::string ProviderStatement(const TProviderDef& def, const data::TProviderRequ
 /// A request parameter as a database value, converted to its declared type.
 db::TDbValue ToDbValue(const data::TRequestParam& p);
 /// Rows with typed columns, in the variant kinds the data packet carries;
-/// the texts move from `result` into the packet.
+/// the values move from `rows` into the packet.
+data::TDataPacket ToPacket(db::TDbVariantRows&& rows);
 data::TDataPacket ToPacket(db::TDbResult&& result);
 
 }  // namespace suite

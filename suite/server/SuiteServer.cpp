@@ -682,12 +682,14 @@ Variant TServerSession::GrabarNotas(std::span<Variant* const> args) {
 }
 
 data::TDataPacket TServerSession::GetRecords(const data::TProviderRequest& request) {
-  State s;
+  int16_t company = -1;
+  std::string user;
   {
     std::lock_guard<std::mutex> g(lock_);
     if (!state_.LoggedIn)
       throw EDBClient("El proveedor " + request.ProviderName + " no responde antes de iniciar la sesión");
-    s = state_;
+    company = state_.Company;
+    user = state_.User;
   }
   const TProviderDef* def = FindProvider(request.ProviderName);
   if (!def) throw EDBClient("Provider not exported: " + request.ProviderName);
@@ -703,7 +705,7 @@ data::TDataPacket TServerSession::GetRecords(const data::TProviderRequest& reque
       sql.insert(sql.find(" ORDER BY"), " AND RTRIM(COD_PROG) = RTRIM(:PST_COD_PROG)");
   }
   try {
-    ReadLease rl(*server_->pools_, server_->Config(), s.Company, s.User);
+    ReadLease rl(*server_->pools_, server_->Config(), company, user);
     // Reports send the same few texts over and over: each read connection
     // keeps its statements, so a request binds and runs without parsing.
     db::TDbStatement& st = (*rl).Kept(sql, db::TSqlOrigin::Client);
@@ -711,7 +713,7 @@ data::TDataPacket TServerSession::GetRecords(const data::TProviderRequest& reque
       const auto* p = param(st.ParamNames()[i]);
       if (p) st.Bind(i, ToDbValue(*p));
     }
-    return ToPacket(st.RunReadOnly());
+    return ToPacket(st.RunReadOnlyVariants());
   } catch (const EDBClient&) {
     throw;
   } catch (const rtl::Exception& e) {

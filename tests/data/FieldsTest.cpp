@@ -106,3 +106,41 @@ TEST(Fields, DisplayTextFollowsTheDisplayFormatAndTheCurrencyFlag) {
   count->EditFormat = "0";
   EXPECT_EQ(count->Text(), "7");  // editing uses its own format when there is one
 }
+
+// A value taken over as it is (a data packet's, when a dataset loads it)
+// must be stored exactly as the ordinary conversion would store it.
+TEST(Fields, TakingAValueOverStoresWhatConvertingItWould) {
+  rtl::TComponent owner;
+  auto* ds = owner.Create<TClientDataSet>("CdsTaking");
+  ds->FieldDefs().Add("S", ftString, 5);
+  ds->FieldDefs().Add("FC", ftFixedChar, 4);
+  ds->FieldDefs().Add("F", ftFloat);
+  ds->FieldDefs().Add("DT", ftDateTime);
+  ds->FieldDefs().Add("D", ftDate);
+  ds->FieldDefs().Add("SZ", ftString, 0);
+  ds->CreateDataSet();
+  const std::vector<Variant> values = {
+      Variant("abc"), Variant("abcde"), Variant("abcdef"), Variant("ñandú"), Variant("ñandúes"), Variant("ab"),
+      Variant("abcd"), Variant("ñañá"), Variant(""), Variant(2.5), Variant(int32_t{7}), Variant::FromDate(45000.75),
+      Variant::FromAnsiString("abc"), Variant::Null(), Variant(), Variant("2.5"), Variant(true)};
+  for (TField* f : ds->Fields())
+    for (const Variant& v : values) {
+      SCOPED_TRACE(f->FieldName + " <- " + (rtl::VarIsClear(v) ? std::string("(clear)") : v.AsString()));
+      Variant converted, taken;
+      bool convertFails = false, takeFails = false;
+      try {
+        converted = f->Coerce(v);
+      } catch (const rtl::Exception&) {
+        convertFails = true;
+      }
+      try {
+        taken = f->CoerceTaking(Variant(v));
+      } catch (const rtl::Exception&) {
+        takeFails = true;
+      }
+      ASSERT_EQ(takeFails, convertFails);
+      if (convertFails) continue;
+      EXPECT_EQ(taken.VarType(), converted.VarType());
+      EXPECT_TRUE(rtl::VarIsClear(converted) ? rtl::VarIsClear(taken) : taken == converted);
+    }
+}

@@ -274,10 +274,19 @@ TEST_P(DriverTest, AKeptStatementStartsEachUseAfreshAndSeesNewerRows) {
       ASSERT_EQ(q.Run().Rows.at(0)[0].AsInt(), 1 + k) << k;
     }
 
+  // A kept statement follows a change of its table's columns.
+  TDbStatement& all = conn->Kept("SELECT * FROM T_K");
+  ASSERT_EQ(all.Run().Columns.size(), 2u);
+  conn->ExecuteDirect("ALTER TABLE T_K ADD COLUMN T VARCHAR(8)");
+  const TDbResult wider = conn->Kept("SELECT * FROM T_K").Run();
+  ASSERT_EQ(wider.Columns.size(), 3u);
+  EXPECT_EQ(wider.Columns[2].Type, TDbFieldType::String);
+  EXPECT_EQ(conn->Kept("SELECT * FROM T_K").RunReadOnlyVariants().Columns.size(), 3u);
+
   // A read that fails part-way leaves no read open behind it: the kept
   // statement sees what another connection committed afterwards.
   if (ctx->DriverId == "SQLite") {
-    conn->ExecuteDirect("INSERT INTO T_K VALUES (2, '2024-01-01'), (3, 'no es fecha')");
+    conn->ExecuteDirect("INSERT INTO T_K (N, D) VALUES (2, '2024-01-01'), (3, 'no es fecha')");
     TDbStatement& dates = conn->Kept("SELECT N, D FROM T_K WHERE N >= :N ORDER BY N");
     dates.Bind("N", 2);
     EXPECT_THROW(dates.Run(), EDbError);
@@ -286,6 +295,48 @@ TEST_P(DriverTest, AKeptStatementStartsEachUseAfreshAndSeesNewerRows) {
     TDbStatement& four = conn->Kept(byN);
     four.Bind("N", 4);
     EXPECT_EQ(four.Run().Rows.size(), 1u);
+  }
+}
+
+// Rows read straight into Variants are the rows the reference conversion
+// makes of the ordinary result: same columns, kinds and values, and the same
+// failure for a computed column whose values are of kinds that do not mix.
+TEST_P(DriverTest, RowsReadAsVariantsAreTheOrdinaryRowsConverted) {
+  conn->Execute(
+      "CREATE TABLE T_V (C_SMALL SMALLINT, C_INT INTEGER, C_FLOAT DOUBLE PRECISION, C_DATE TIMESTAMP, "
+      "C_FIXED CHAR(6), C_VAR VARCHAR(10), C_MEMO TEXT, C_BLOB " + ctx->BlobType + ")");
+  conn->Execute("INSERT INTO T_V VALUES (1, 100000, 2.5, :D, 'ñu', 'Año', 'línea', :B)",
+                {{"D", TDbDateTime{45292.5125}}, {"B", TDbBlob{std::string("\x00\xff", 2)}}});
+  conn->Execute("INSERT INTO T_V (C_SMALL) VALUES (NULL)");
+  conn->Execute("INSERT INTO T_V VALUES (-3, 0, -0.125, :D, 'ABCDEF', '', '', :B)",
+                {{"D", TDbDateTime{1.25}}, {"B", TDbBlob{""}}});
+  const std::string texts[] = {
+      "SELECT * FROM T_V",
+      "SELECT C_SMALL + 1 AS E1, C_FLOAT * 2 AS E2, C_VAR || 'x' AS E3, NULL AS E4, COUNT(*) AS E5 FROM T_V "
+      "GROUP BY C_SMALL, C_FLOAT, C_VAR ORDER BY E5, E1",
+      "SELECT CASE WHEN C_INT = 0 THEN 1.5 ELSE C_INT END AS E FROM T_V ORDER BY C_INT",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    TDbStatement& st = conn->Kept(text);
+    TDbVariantRows reference = ToVariantRows(st.RunReadOnly());
+    TDbVariantRows direct = conn->Kept(text).RunReadOnlyVariants();
+    ASSERT_EQ(direct.Columns, reference.Columns);
+    ASSERT_EQ(direct.Rows.size(), reference.Rows.size());
+    for (size_t r = 0; r < direct.Rows.size(); ++r)
+      for (size_t c = 0; c < direct.Columns.size(); ++c) {
+        const rtl::Variant &a = direct.Rows[r][c], &b = reference.Rows[r][c];
+        EXPECT_EQ(a.VarType(), b.VarType()) << r << "," << c;
+        if (!rtl::VarIsClear(a) && a.VarType() == b.VarType()) {
+          EXPECT_TRUE(a == b) << r << "," << c;
+        }
+      }
+  }
+  if (ctx->DriverId == "SQLite") {
+    // A number first and a text after: the column is numeric, and the text is no number.
+    const std::string mixed = "SELECT CASE WHEN C_INT = 0 THEN 'cero' ELSE C_INT END AS E FROM T_V ORDER BY C_INT DESC";
+    EXPECT_THROW(ToVariantRows(conn->Kept(mixed).RunReadOnly()), rtl::EDatabaseError);
+    EXPECT_THROW(conn->Kept(mixed).RunReadOnlyVariants(), rtl::EDatabaseError);
   }
 }
 
