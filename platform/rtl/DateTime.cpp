@@ -1,4 +1,5 @@
 // Format settings, date and time encoding, date-time text and its reading.
+#include <atomic>
 #include <cmath>
 #include <ctime>
 
@@ -493,7 +494,14 @@ TDateTime FromTm(const std::tm& tm, int msec) {
 }
 }  // namespace
 
+namespace {
+std::atomic<TClock> gClock{nullptr};
+}  // namespace
+
+void SetClock(TClock clock) { gClock.store(clock); }
+
 TDateTime Now() {
+  if (const TClock clock = gClock.load()) return clock();
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   std::tm tm{};

@@ -69,6 +69,11 @@ TDateTime IncMonth(TDateTime dt, int months = 1);
 TDateTime Now();
 TDateTime Date();
 TDateTime Time();
+/// Where Now, Date and Time take the moment from: the system's clock, or a
+/// function of the program's own (a test whose output must not depend on
+/// the hour it runs at). Null puts the system's clock back.
+using TClock = TDateTime (*)();
+void SetClock(TClock clock);
 /// Local date-time from a Unix time and back.
 TDateTime UnixToDateTime(int64_t unixSeconds);
 

@@ -4,8 +4,9 @@
 // as poppler rasterizes it without anti-aliasing (geometry and colour, not
 // the order in which edges were smoothed), and every prepared page, item by
 // item, with a digest of its pixels as the preview and the PNG output draw
-// it. Texts that change from run to run (the run's date and time) are
-// blanked where they stand before anything is compared. The reference lives
+// it. A report that shows when it ran is made on a clock that stands still
+// (rtl::SetClock), so that nothing in it changes from run to run: a blanked
+// time would still move the words around it. The reference lives
 // in the source tree beside the test; ZEN_UPDATE_REFERENCE=1 writes it anew
 // instead of comparing. What differs is left in the build tree for a look.
 #include <cairo.h>
@@ -69,43 +70,6 @@ inline ::testing::AssertionResult SameImage(const std::string& expected, const s
   return ::testing::AssertionFailure() << differ << " pixels differ, the first at " << fx << ", " << fy;
 }
 
-struct Box {
-  double x, y, w, h;
-};
-
-// Paints the boxes white in a PNG file, one pixel wider all round.
-inline void Blank(const std::string& png, const std::vector<Box>& boxes) {
-  if (boxes.empty()) return;
-  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
-  cairo_t* cr = cairo_create(s);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  for (const Box& b : boxes) cairo_rectangle(cr, b.x - 1, b.y - 1, b.w + 2, b.h + 2);
-  cairo_fill(cr);
-  cairo_destroy(cr);
-  cairo_surface_write_to_png(s, png.c_str());
-  cairo_surface_destroy(s);
-}
-
-// The texts of a page that start with one of `varying`, and where they stand.
-inline std::vector<std::pair<std::string, Box>> Varying(const report::TfrxPreparedPage& page,
-                                                         const std::vector<std::string>& varying) {
-  std::vector<std::pair<std::string, Box>> out;
-  for (const report::TfrxDisplayItem& item : page.Items)
-    if (auto* t = std::get_if<report::TfrxTextItem>(&item))
-      for (const std::string& v : varying)
-        if (t->Text.rfind(v, 0) == 0) out.push_back({t->Text, Box{t->X, t->Y, t->W, t->H}});
-  return out;
-}
-
-// The text with each varying text after its start given as '#'s.
-inline std::string Masked(std::string text, const std::vector<std::string>& varying) {
-  for (const std::string& v : varying)
-    for (size_t p = text.find(v); p != std::string::npos; p = text.find(v, p + v.size()))
-      for (size_t i = p + v.size(); i < text.size() && text[i] != ' ' && text[i] != '\n' && text[i] != ']'; ++i)
-        text[i] = '#';
-  return text;
-}
-
 // Every float as it is held, so that a change of the smallest step shows.
 inline std::string F(double v) {
   char b[32];
@@ -130,8 +94,7 @@ inline std::string PixelDigest(const std::string& png) {
 
 // The prepared pages as text: the fonts, then each page's items in painting
 // order with every value they hold, and the digest of the page as drawn.
-inline std::string Listing(const report::TfrxPreparedPages& pages, const std::string& drawnFolder,
-                           const std::vector<std::string>& varying) {
+inline std::string Listing(const report::TfrxPreparedPages& pages, const std::string& drawnFolder) {
   using namespace report;
   std::string o;
   for (size_t i = 0; i < pages.Fonts().size(); ++i) {
@@ -143,9 +106,6 @@ inline std::string Listing(const report::TfrxPreparedPages& pages, const std::st
     const TfrxPreparedPage& page = pages.Page(p);
     const std::string drawn = drawnFolder + "/page-" + std::to_string(p + 1) + ".png";
     RenderPng(pages, p, drawn);
-    std::vector<Box> boxes;
-    for (const auto& [text, box] : Varying(page, varying)) boxes.push_back(box);
-    Blank(drawn, boxes);
     o += "page " + std::to_string(p + 1) + " " + F(page.Width) + " " + F(page.Height) + " drawn " +
          PixelDigest(drawn) + "\n";
     for (const TfrxDisplayItem& item : page.Items) {
@@ -172,7 +132,7 @@ inline std::string Listing(const report::TfrxPreparedPages& pages, const std::st
       o += "\n";
     }
   }
-  return Masked(o, varying);
+  return o;
 }
 
 inline void Check(const fs::path& ref, const fs::path& got, bool image) {
@@ -203,9 +163,9 @@ inline void Check(const fs::path& ref, const fs::path& got, bool image) {
 
 /// Holds the report `name` against its reference in `folder` (a path in the
 /// source tree): the exported PDF at `pdf`, and the prepared pages it came
-/// from. Texts that begin with one of `varying` are blanked after that start.
+/// from.
 inline void CheckReference(const std::string& folder, const std::string& name, const report::TfrxPreparedPages& pages,
-                           const std::string& pdf, const std::vector<std::string>& varying = {}) {
+                           const std::string& pdf) {
   namespace fs = std::filesystem;
   using reference_detail::Check;
   if (!Have("pdftotext") || !Have("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
@@ -213,10 +173,6 @@ inline void CheckReference(const std::string& folder, const std::string& name, c
   TempDir dir;
   ShRun text = Sh("pdftotext -layout '" + pdf + "' '" + dir.file(name + ".txt") + "'");
   ASSERT_EQ(text.status, 0) << text.out;
-  {
-    const std::string masked = reference_detail::Masked(ReadFile(dir.file(name + ".txt")), varying);
-    std::ofstream(dir.file(name + ".txt"), std::ios::binary) << masked;
-  }
   Check(ref / (name + ".txt"), dir.file(name + ".txt"), false);
   // 96 dots an inch: one layout unit, one pixel.
   ShRun ppm = Sh("pdftoppm -r 96 -aa no -aaVector no -png '" + pdf + "' '" + dir.file("pdf") + "'");
@@ -225,16 +181,12 @@ inline void CheckReference(const std::string& folder, const std::string& name, c
   for (int i = 0; i < pages.Count(); ++i) {
     std::string n = std::to_string(i + 1);
     const std::string padded = std::string(static_cast<size_t>(std::max(0, digits - static_cast<int>(n.size()))), '0') + n;
-    const std::string raster = dir.file("pdf-" + padded + ".png");
-    std::vector<reference_detail::Box> boxes;
-    for (const auto& [t, box] : reference_detail::Varying(pages.Page(i), varying)) boxes.push_back(box);
-    reference_detail::Blank(raster, boxes);
-    Check(ref / (name + "-" + n + ".png"), raster, true);
+    Check(ref / (name + "-" + n + ".png"), dir.file("pdf-" + padded + ".png"), true);
   }
   EXPECT_FALSE(fs::exists(dir.file("pdf-" + std::to_string(pages.Count() + 1) + ".png"))) << "a page too many";
   {
     std::ofstream out(dir.file(name + "-pages.txt"), std::ios::binary);
-    out << reference_detail::Listing(pages, dir.str(), varying);
+    out << reference_detail::Listing(pages, dir.str());
   }
   Check(ref / (name + "-pages.txt"), dir.file(name + "-pages.txt"), false);
 }

@@ -2,8 +2,10 @@
 // the chain report as the report run makes it and the employee report as its
 // data module makes it, each exported to PDF, held page by page against the
 // reference in reference/ (the PDF's text, its pages as pixels, and the
-// prepared pages as the preview draws them). The run's date and time are
-// left out of the comparison.
+// prepared pages as the preview draws them). The runs read a clock that
+// stands still: the page header shows the run's date and time, and
+// pdftotext lays out a whole page by the widths of all its words, so a
+// blanked time would still move other columns at some hours.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,17 +28,22 @@ namespace {
 
 const std::string kReferencia = ZEN_SOURCE_DIR "/tests/reports/reference";
 
-// The run's date and time in the page header.
-const std::vector<std::string> kVariable = {"Fecha: ", "Hora: "};
+// When the menu of the load call opened the session.
+rtl::TDateTime Inicio() { return rtl::EncodeDate(2026, 2, 1) + rtl::EncodeTime(8, 15, 0, 0); }
 
 class SalidaReportes : public zentest::ChainFixture {
  protected:
   void SetUp() override {
+    rtl::SetClock(Inicio);
     ChainFixture::SetUp();
     if (IsSkipped()) return;
     // The employee report's listing goes to the payroll's work folder.
     rtl::ForceDirectories("C:\\Zenvar\\Welm\\nm\\wrk\\");
     Mostrar();
+  }
+  void TearDown() override {
+    ChainFixture::TearDown();
+    rtl::SetClock(nullptr);
   }
 };
 
@@ -55,7 +62,7 @@ TEST_F(SalidaReportes, TheChainReportShowsWhatItShowed) {
   ASSERT_EQ(ui.History().size(), 2u) << ui.Transcript();
   const report::TfrxPreparedPages& pages = datos_->frxRNmTobrel->PreparedPages();
   ASSERT_GT(pages.Count(), 1);
-  zentest::CheckReference(kReferencia, "cadena", pages, pdf, kVariable);
+  zentest::CheckReference(kReferencia, "cadena", pages, pdf);
 }
 
 TEST_F(SalidaReportes, TheEmployeeReportShowsWhatItShowed) {
@@ -80,7 +87,7 @@ TEST_F(SalidaReportes, TheEmployeeReportShowsWhatItShowed) {
   ASSERT_EQ(ui.History().size(), 1u) << ui.Transcript();
   const report::TfrxPreparedPages& pages = reporte->frxRCadeEmpl->PreparedPages();
   ASSERT_GT(pages.Count(), 0);
-  zentest::CheckReference(kReferencia, "empleado", pages, pdf, kVariable);
+  zentest::CheckReference(kReferencia, "empleado", pages, pdf);
 }
 
 }  // namespace
