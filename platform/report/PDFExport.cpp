@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/report/Render.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace report {
 
@@ -27,6 +28,11 @@ void TfrxPDFExport::ExportPages(const TfrxPreparedPages& pages, const TfrxReport
   std::string tmp = FileName + ".tmp" + std::to_string(getpid());
   try {
     RenderPdf(pages, tmp, info, [this](int done, int total) { PagesWritten(done, total); });
+  } catch (rtl::Exception& e) {
+    std::remove(tmp.c_str());
+    // The person chose the file's name; the one it is written under first is ours.
+    e.Message = rtl::StringReplace(e.Message, tmp, FileName, rtl::rfReplaceAll);
+    throw;
   } catch (...) {
     std::remove(tmp.c_str());
     throw;

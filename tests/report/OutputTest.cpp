@@ -607,6 +607,9 @@ TEST(Output, AFullDiskOrASizeLimitIsTheErrorAndTheOldFileStays) {
     setrlimit(RLIMIT_FSIZE, &was);
     std::signal(SIGXFSZ, oldSignal);
     EXPECT_NE(message.find(tooLarge), std::string::npos) << message;
+    // The message names the file the person chose, not the one written first.
+    EXPECT_NE(message.find("'" + pdf.FileName + "'"), std::string::npos) << message;
+    EXPECT_EQ(message.find(".tmp"), std::string::npos) << message;
     EXPECT_EQ(zentest::ReadFile(pdf.FileName), "old");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no part left behind";
   }
