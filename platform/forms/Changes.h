@@ -30,6 +30,7 @@ enum class TChange : uint8_t {
   Focus,        ///< the form's active control (the sender is the form)
   ModalResult,  ///< a modal form's result (the sender is the form)
   Menu,         ///< a menu item's sub-items (the sender is the item), or a form's menu
+  Cursor,       ///< the screen's cursor (no sender): a backend shows it before the caller goes on
   Destroying,   ///< the component is being destroyed: forget it
 };
 

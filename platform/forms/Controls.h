@@ -245,8 +245,13 @@ class TWinControl : public TControl {
 
   /// A key typed while this control has the focus: OnKeyPress.
   virtual void KeyPress(char& key);
-  /// Whether the control handles Tab itself (grids with their tab option).
-  virtual bool WantsTab() const { return false; }
+  /// Whether the control, when it has the focus, handles `key` itself (Tab,
+  /// Enter or Escape): the form then neither moves the focus with it nor
+  /// presses a button. A grid with its tab option takes Tab.
+  virtual bool WantsKey(char key) const {
+    (void)key;
+    return false;
+  }
 
   TKeyPressEvent OnKeyPress;
   TNotifyEvent OnEnter;

@@ -134,7 +134,7 @@ data::TField* TCustomDBGrid::SelectedField() const {
 
 void TCustomDBGrid::KeyPress(char& key) {
   TCustomControl::KeyPress(key);
-  if (key == '\t' && WantsTab()) {
+  if (key == '\t' && WantsKey(key)) {
     SetSelectedIndex(selectedIndex_ + ((KeyboardShiftState() & ssShift) ? -1 : 1));
     key = 0;
   }

@@ -123,7 +123,7 @@ class TCustomDBGrid : public TCustomControl {
   data::TField* SelectedField() const;
 
   /// With its tab option the grid moves between its columns on Tab.
-  bool WantsTab() const override { return (Options & dgTabs) != 0; }
+  bool WantsKey(char key) const override { return key == '\t' && (Options & dgTabs) != 0; }
   /// Tab moves to the next column (Shift+Tab to the one before) and is
   /// swallowed; at the last column it stays.
   void KeyPress(char& key) override;

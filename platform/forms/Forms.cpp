@@ -13,7 +13,7 @@ namespace {
 
 // The first button of `form` (depth first, in z-order) that can be pressed
 // and passes `test`.
-TButtonControl* FindButton(TWinControl* parent, const std::function<bool(TButtonControl*)>& test) {
+TButtonControl* FindButton(const TWinControl* parent, const std::function<bool(TButtonControl*)>& test) {
   for (int i = 0; i < parent->ControlCount(); ++i) {
     TControl* c = parent->Controls(i);
     if (!c->Visible() || !c->Enabled()) continue;
@@ -22,6 +22,15 @@ TButtonControl* FindButton(TWinControl* parent, const std::function<bool(TButton
       if (auto* found = FindButton(w, test)) return found;
   }
   return nullptr;
+}
+
+// Every button inside `parent`, shown or not.
+void ForEachButton(const TWinControl* parent, const std::function<void(TButtonControl*)>& each) {
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    TControl* c = parent->Controls(i);
+    if (auto* b = dynamic_cast<TButtonControl*>(c)) each(b);
+    if (auto* w = dynamic_cast<TWinControl*>(c)) ForEachButton(w, each);
+  }
 }
 
 class THelpDialog : public TDialog {
@@ -145,6 +154,11 @@ void TCustomForm::SetActiveControl(TWinControl* c) {
   if (old == c) return;
   active_ = c;
   Changed(TChange::Focus);
+  // The button Enter presses goes with the focus: the ones whose frame may
+  // change are drawn again.
+  ForEachButton(this, [old, c](TButtonControl* b) {
+    if (b == old || b == c || b->Default) b->Invalidate();
+  });
   if (old && old->OnExit) old->OnExit(old);
   if (c && c->OnEnter) c->OnEnter(c);
 }
@@ -213,14 +227,31 @@ char TCustomForm::PressKey(char key, TShiftState shift) {
     TShiftState s;
     ~Restore() { SetKeyboardShiftState(s); }
   } restore{before};
-  if (KeyPreview) KeyPress(key);
   TWinControl* active = ActiveControl();
+  // Enter and Escape press their button when the key goes down, before
+  // anybody sees it typed, as the system's dialogs have it.
+  if ((key == '\r' || key == 27) && shift == 0 && !(active && active->WantsKey(key)))
+    if (TButtonControl* b = DialogButton(key)) {
+      b->Click();
+      return 0;
+    }
+  if (KeyPreview) KeyPress(key);
+  active = ActiveControl();
   if (key != 0 && active && active != this) active->KeyPress(key);
-  if (key == '\t' && !(active && active->WantsTab())) {
+  if (key == '\t' && !(active && active->WantsKey(key))) {
     SelectNext(active, (shift & ssShift) == 0, true);
     key = 0;
   }
   return key;
+}
+
+TButtonControl* TCustomForm::DialogButton(char key) const {
+  if (key == '\r') {
+    if (auto* b = dynamic_cast<TButtonControl*>(ActiveControl()); b && b->CanFocus()) return b;
+    return FindButton(this, [](TButtonControl* b) { return b->Default && b->CanFocus(); });
+  }
+  if (key == 27) return FindButton(this, [](TButtonControl* b) { return b->Cancel && b->CanFocus(); });
+  return nullptr;
 }
 
 bool TCustomForm::IsShortCut(TShortCut shortCut) {
@@ -330,6 +361,12 @@ TApplicationEvents::~TApplicationEvents() {
 }
 
 // --- TScreen -----------------------------------------------------------------------
+
+void TScreen::SetCursor(TCursor c) {
+  if (c == cursor_) return;
+  cursor_ = c;
+  NotifyChange(nullptr, TChange::Cursor);
+}
 
 HCURSOR TScreen::Cursors(int index) const {
   for (const auto& [i, h] : cursors_)

@@ -16,6 +16,7 @@
 namespace forms {
 
 class TMainMenu;
+class TButtonControl;
 using TShortCut = uint16_t;
 
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
@@ -107,13 +108,22 @@ class TCustomForm : public TScrollingWinControl {
   /// (Application->ProcessMessages).
   void Release();
 
-  /// A key typed in the form with `shift` held: the form's OnKeyPress first
-  /// when KeyPreview is set, then the focused control; a Tab that nobody
-  /// swallowed moves the focus (backward with Shift), unless the focused
-  /// control handles Tab itself. Returns the key as the handlers leave it
-  /// (0 when one swallowed it, or for a Tab the form used), so that a
-  /// backend knows whether its widget still gets it. Errors go to the caller.
+  /// A key typed in the form with `shift` held. Enter and Escape with no
+  /// shift key are the dialog's keys first: unless the focused control
+  /// handles them itself (WantsKey), they press the button DialogButton
+  /// names, and nobody sees them typed. Otherwise the form's OnKeyPress gets
+  /// the key first when KeyPreview is set, then the focused control; a Tab
+  /// that nobody swallowed moves the focus (backward with Shift), unless the
+  /// focused control handles Tab itself. Returns the key as the handlers
+  /// leave it (0 when a button or a handler took it, or for a Tab the form
+  /// used), so that a backend knows whether its widget still gets it. Errors
+  /// go to the caller.
   char PressKey(char key, TShiftState shift = 0);
+  /// The button that `key` presses now: for Enter the focused button, else
+  /// the first default button; for Escape the first Cancel button (the
+  /// first in z-order, depth first, of those that can take the focus).
+  /// Null when there is none, or for another key.
+  TButtonControl* DialogButton(char key) const;
   /// Runs the menu item of `shortCut`, when the form's menu has one.
   bool IsShortCut(TShortCut shortCut);
 
@@ -271,8 +281,12 @@ class TApplicationEvents : public rtl::TComponent {
 /// The screen: the cursor and the registered cursors, and the forms.
 class TScreen {
  public:
+  /// The cursor every window of the application shows; crDefault lets each
+  /// control show its own. Long work on the UI's thread sets crHourGlass
+  /// around itself.
   TCursor Cursor() const { return cursor_; }
-  void SetCursor(TCursor c) { cursor_ = c; }
+  /// Sets the cursor and tells the change notification (a Cursor change).
+  void SetCursor(TCursor c);
   /// The cursor registered under `index`, or 0.
   HCURSOR Cursors(int index) const;
   /// Registers a cursor; registering 0 removes the entry, so the index then

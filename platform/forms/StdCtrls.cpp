@@ -71,6 +71,13 @@ TButtonControl::TButtonControl(rtl::TComponent* owner) : TWinControl(owner) {
   SetColor(clBtnFace);
 }
 
+bool TButtonControl::Active() const {
+  const TCustomForm* form = GetParentForm(this);
+  const TWinControl* focus = form ? form->ActiveControl() : nullptr;
+  if (focus == this) return true;
+  return Default && !dynamic_cast<const TButtonControl*>(focus);
+}
+
 void TButtonControl::Click() {
   if (ModalResult != mrNone)
     if (TCustomForm* form = GetParentForm(this)) form->SetModalResult(ModalResult);

@@ -78,11 +78,17 @@ class TButtonControl : public TWinControl {
   std::string ClassName() const override { return "TButtonControl"; }
   /// Sets the form's modal result to ModalResult (when not mrNone), then OnClick.
   void Click() override;
-  /// The button that Enter presses.
+  /// The button that Enter presses while the focus is on a control that is
+  /// not a button.
   bool Default = false;
   /// The button that Escape presses.
   bool Cancel = false;
   TModalResult ModalResult = mrNone;
+  /// Whether Enter presses this button now: it has the focus, or it is a
+  /// default button and the focus is not on another button. A backend draws
+  /// the active button with a heavier frame; the form tells it (a Paint
+  /// change) when the focus moves.
+  bool Active() const;
 };
 
 class TButton : public TButtonControl {

@@ -26,8 +26,8 @@ class Recorder : public TChangeListener {
     static const char* const names[] = {"Bounds", "Visible", "Enabled", "Caption", "Color",
                                         "Font",   "Hint",    "ZOrder",  "Parent",  "Items",
                                         "ItemIndex", "Paint", "Data",   "Layout",  "Focus",
-                                        "ModalResult", "Menu", "Destroying"};
-    seen.push_back(sender->Name() + ":" + names[static_cast<int>(what)]);
+                                        "ModalResult", "Menu", "Cursor", "Destroying"};
+    seen.push_back((sender ? sender->Name() : "") + ":" + names[static_cast<int>(what)]);
   }
   bool Saw(const std::string& entry) const {
     return std::find(seen.begin(), seen.end(), entry) != seen.end();
@@ -132,6 +132,12 @@ TEST(Changes, FocusModalResultAndMenusAreToldByTheFormAndTheItem) {
   w.combo->SetFocus();
   w.form->SetModalResult(mrOk);
   EXPECT_EQ(r.seen, (std::vector<std::string>{"Frm:Focus", "Frm:ModalResult"}));
+  // The screen's cursor has no component: it is told without one, once per change.
+  r.seen.clear();
+  Screen()->SetCursor(crHourGlass);
+  Screen()->SetCursor(crHourGlass);
+  Screen()->SetCursor(crDefault);
+  EXPECT_EQ(r.seen, (std::vector<std::string>{":Cursor", ":Cursor"}));
 }
 
 TEST(Changes, ADestroyedWindowIsToldBeforeItsChildrenAndAGoneListenerHearsNothing) {

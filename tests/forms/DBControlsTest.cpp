@@ -76,7 +76,7 @@ TEST(DBGrid, TabMovesBetweenColumnsWithItsOptionAndTheDataSourceMayGo) {
   EXPECT_EQ(grid->SelectedIndex(), 2);  // stays at the last column
 
   grid->Options &= ~dgTabs;
-  EXPECT_FALSE(grid->WantsTab());
+  EXPECT_FALSE(grid->WantsKey('\t'));
   key = '\t';
   grid->KeyPress(key);
   EXPECT_EQ(key, '\t');  // left to the form

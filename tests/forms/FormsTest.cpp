@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+
 #include "platform/forms/Buttons.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/ExtCtrls.h"
@@ -249,6 +252,123 @@ TEST_F(FormsTest, TabAndShiftTabMoveTheFocusUnlessAHandlerSwallowsTheKey) {
   EXPECT_EQ(keys, "ab\t");
   EXPECT_EQ(f->ActiveControl(), f->Edit);
   EXPECT_THROW(f->Hidden->SetFocus(), rtl::EInvalidOperation);
+}
+
+// A form as a dialog has it: an edit, a control that takes Enter itself, a
+// default button behind a hidden one, another button and a Cancel button.
+struct DialogForm : TForm {
+  struct TakesEnter : TEdit {
+    using TEdit::TEdit;
+    bool WantsKey(char key) const override { return key == '\r'; }
+  };
+  explicit DialogForm(rtl::TComponent* o) : TForm(o) {
+    Edit = Create<TEdit>("EdtNombre");
+    Edit->SetParent(this);
+    Notes = Create<TakesEnter>("EdtNotas");
+    Notes->SetParent(this);
+    HiddenOk = Button("BtnOculto", mrOk);
+    HiddenOk->Default = true;
+    HiddenOk->Hide();
+    Ok = Button("BtnAceptar", mrOk);
+    Ok->Default = true;
+    Other = Button("BtnOtro", mrNone);
+    Cancel = Button("BtnCancelar", mrCancel);
+    Cancel->Cancel = true;
+    KeyPreview = true;
+    OnKeyPress = [this](rtl::TObject*, char& k) { typed += k; };
+    SetVisible(true);
+  }
+  TButton* Button(const char* name, TModalResult result) {
+    auto* b = Create<TButton>(name);
+    b->SetParent(this);
+    b->ModalResult = result;
+    b->OnClick = [this, b](rtl::TObject*) { pressed += b->Name() + " "; };
+    return b;
+  }
+  TEdit *Edit, *Notes;
+  TButton *HiddenOk, *Ok, *Other, *Cancel;
+  std::string pressed, typed;
+};
+
+TEST_F(FormsTest, EnterPressesTheDefaultOrFocusedButtonAndEscapeTheCancelButton) {
+  struct Case {
+    const char* what;
+    const char* focus;
+    char key;
+    TShiftState shift;
+    const char* pressed;  // the button pressed, or "" when the key is typed instead
+  } cases[] = {
+      {"Enter in an edit", "EdtNombre", '\r', 0, "BtnAceptar "},
+      {"Enter on another button", "BtnOtro", '\r', 0, "BtnOtro "},
+      {"Enter in a control that takes it", "EdtNotas", '\r', 0, ""},
+      {"Shift+Enter", "EdtNombre", '\r', ssShift, ""},
+      {"Escape in an edit", "EdtNombre", 27, 0, "BtnCancelar "},
+      {"Escape on another button", "BtnOtro", 27, 0, "BtnCancelar "},
+      {"Ctrl+Escape", "EdtNombre", 27, ssCtrl, ""},
+      {"a letter", "EdtNombre", 'a', 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TComponent owner;
+    auto* f = CreateForm<DialogForm>(&owner);
+    dynamic_cast<TWinControl*>(f->FindComponent(c.focus))->SetFocus();
+    const char left = f->PressKey(c.key, c.shift);
+    EXPECT_EQ(f->pressed, c.pressed);
+    // A key a button took is not typed; one it did not take reaches the handlers.
+    EXPECT_EQ(left, *c.pressed ? 0 : c.key);
+    EXPECT_EQ(f->typed, *c.pressed ? "" : std::string(1, c.key));
+  }
+
+  // A default or Cancel button that cannot take the focus presses nothing.
+  TComponent owner;
+  auto* f = CreateForm<DialogForm>(&owner);
+  f->Edit->SetFocus();
+  f->Ok->SetEnabled(false);
+  f->Cancel->Hide();
+  EXPECT_EQ(f->DialogButton('\r'), nullptr);
+  EXPECT_EQ(f->DialogButton(27), nullptr);
+  EXPECT_EQ(f->PressKey('\r'), '\r');
+  EXPECT_EQ(f->PressKey(27), 27);
+  EXPECT_EQ(f->pressed, "");
+}
+
+TEST_F(FormsTest, TheButtonEnterPressesFollowsTheFocusAndIsDrawnAgain) {
+  TComponent owner;
+  auto* f = CreateForm<DialogForm>(&owner);
+  // Nothing focused yet, or an edit: the default button.
+  EXPECT_TRUE(f->Ok->Active());
+  EXPECT_FALSE(f->Other->Active());
+  f->Edit->SetFocus();
+  EXPECT_TRUE(f->Ok->Active());
+  // Another button focused takes Enter, and both are told to draw their frames again.
+  const int ok = f->Ok->PaintRequests(), other = f->Other->PaintRequests(),
+            cancel = f->Cancel->PaintRequests();
+  f->Other->SetFocus();
+  EXPECT_FALSE(f->Ok->Active());
+  EXPECT_TRUE(f->Other->Active());
+  EXPECT_GT(f->Ok->PaintRequests(), ok);
+  EXPECT_GT(f->Other->PaintRequests(), other);
+  EXPECT_EQ(f->Cancel->PaintRequests(), cancel) << "neither focused nor default: its frame stays";
+  f->Edit->SetFocus();
+  EXPECT_TRUE(f->Ok->Active());
+  EXPECT_FALSE(f->Other->Active());
+}
+
+TEST_F(FormsTest, EnterAndEscapeEndAModalFormThroughItsButtons) {
+  for (const auto& [key, result, pressed] :
+       {std::tuple{'\r', mrOk, "BtnAceptar "}, std::tuple{char(27), mrCancel, "BtnCancelar "}}) {
+    TComponent owner;
+    auto* f = new DialogForm(&owner);
+    f->Hide();
+    // The person types the key in the modal form's edit.
+    driver.Then([f, key = key](TDialog&) {
+      f->Edit->SetFocus();
+      f->PressKey(key);
+      return mrNone;
+    });
+    EXPECT_EQ(f->ShowModal(), result);
+    EXPECT_EQ(f->pressed, pressed);
+  }
 }
 
 TEST_F(FormsTest, HintChangeFiresTheApplicationsHintHandler) {

@@ -50,6 +50,7 @@ const char kStyle[] = R"(
 }
 .zen button.flat, button.zen.flat { border-color: transparent; background: transparent; }
 .zen button:hover, button.zen:hover { border-color: #3c7fb1; }
+.zen button.zen-active { border-color: #000000; box-shadow: inset 0 0 0 1px #000000; }
 .zen entry, entry.zen { border: 1px solid #a0a0a0; border-radius: 0; padding: 0 3px; }
 .zen combobox button, combobox.zen button { border-radius: 0; padding: 0 2px; }
 .zen radiobutton, radiobutton.zen { padding: 0; }
@@ -176,6 +177,8 @@ void RunModalWindow(Gtk::Window& window, Gtk::Window* parent, const std::functio
   } leave{window, onDelete};
   window.show();
   window.present();
+  // A window opened while the application is busy shows it too.
+  if (Screen()->Cursor() != crDefault) ShowScreenCursor();
   // Each pass waits for one event and looks again: a button that answers
   // only needs to set what `finished` reads.
   while (!wasClosed && !(finished && finished())) g_main_context_iteration(nullptr, TRUE);
@@ -183,6 +186,75 @@ void RunModalWindow(Gtk::Window& window, Gtk::Window* parent, const std::functio
 }
 
 void WakeModalLoops() { g_main_context_wakeup(nullptr); }
+
+namespace {
+
+// The cursor theme's name for a cursor of the form library, or null for the
+// windows' own (crDefault, and registered cursors: this backend has no
+// pictures for them).
+const char* CursorName(TCursor cursor) {
+  switch (cursor) {
+    case crNone: return "none";
+    case crArrow: return "default";
+    case crCross: return "crosshair";
+    case crIBeam: return "text";
+    case crSizeNESW: return "nesw-resize";
+    case crSizeNS: return "ns-resize";
+    case crSizeNWSE: return "nwse-resize";
+    case crSizeWE: return "ew-resize";
+    case crUpArrow: return "n-resize";
+    case crHourGlass: return "wait";
+    case crDrag: return "dnd-move";
+    case crNoDrop: return "no-drop";
+    case crHSplit: return "col-resize";
+    case crVSplit: return "row-resize";
+    case crMultiDrag: return "dnd-copy";
+    case crSQLWait: return "wait";
+    case crNo: return "not-allowed";
+    case crAppStart: return "progress";
+    case crHelp: return "help";
+    case crHandPoint: return "pointer";
+    case crSizeAll: return "move";
+    default: return nullptr;
+  }
+}
+
+// The windows the screen's cursor covers, with the cursor each had of its own.
+struct Covered {
+  Glib::RefPtr<Gdk::Window> window;
+  Glib::RefPtr<Gdk::Cursor> own;
+};
+std::vector<Covered>& CoveredWindows() {
+  static auto* covered = new std::vector<Covered>();
+  return *covered;
+}
+
+void Cover(const Glib::RefPtr<Gdk::Window>& window, const Glib::RefPtr<Gdk::Cursor>& cursor) {
+  CoveredWindows().push_back({window, window->get_cursor()});
+  window->set_cursor(cursor);
+  // A part with a cursor of its own (an edit's I-beam) would show it instead.
+  for (const Glib::RefPtr<Gdk::Window>& child : window->get_children()) Cover(child, cursor);
+}
+
+}  // namespace
+
+void ShowScreenCursor() {
+  if (!Started()) return;
+  Glib::RefPtr<Gdk::Display> display = Gdk::Display::get_default();
+  for (const Covered& c : CoveredWindows()) c.window->set_cursor(c.own);
+  CoveredWindows().clear();
+  if (const char* name = CursorName(Screen()->Cursor())) {
+    Glib::RefPtr<Gdk::Cursor> cursor = Gdk::Cursor::create(display, name);
+    // Without a cursor theme the display's own hourglass stands in.
+    if (!cursor && Screen()->Cursor() == crHourGlass) cursor = Gdk::Cursor::create(display, Gdk::WATCH);
+    if (cursor)
+      for (Gtk::Window* top : Gtk::Window::list_toplevels())
+        if (top->get_realized()) Cover(top->get_window(), cursor);
+  }
+  // The work that set it holds the loop: the display has it before the
+  // work goes on.
+  display->sync();
+}
 
 std::string Mnemonic(const std::string& caption) {
   std::string out;

@@ -76,6 +76,14 @@ void RunModalWindow(Gtk::Window& window, Gtk::Window* parent, const std::functio
 /// (call it after changing what `finished` reads).
 void WakeModalLoops();
 
+/// Shows the screen's cursor (forms::Screen()->Cursor()) over every window
+/// of the program, and returns once the display shows it: work on the
+/// toolkit's thread that sets the hourglass keeps the loop from drawing
+/// until it is done. crDefault gives each window its own cursor back. The
+/// backend calls it when the screen's cursor changes and when a modal
+/// window opens.
+void ShowScreenCursor();
+
 /// A caption with the form library's accelerator mark ("&Preliminar") as the
 /// toolkit's mnemonic ("_Preliminar"); a literal underscore is doubled and
 /// "&&" stands for one "&".

@@ -406,8 +406,13 @@ class TButtonView : public TView {
     if (label_.get_label() != caption) label_.set_text_with_mnemonic(caption);
     label_.set_visible(!caption.empty());
     button_.set_relief(flat ? Gtk::RELIEF_NONE : Gtk::RELIEF_NORMAL);
-    if (flat) button_.get_style_context()->add_class("flat");
-    else button_.get_style_context()->remove_class("flat");
+    const auto style = button_.get_style_context();
+    if (flat) style->add_class("flat");
+    else style->remove_class("flat");
+    // The button Enter presses has the heavier frame.
+    auto* push = dynamic_cast<TButtonControl*>(control_);
+    if (push && push->Active()) style->add_class("zen-active");
+    else style->remove_class("zen-active");
     button_.set_sensitive(enabled);
     SetStyle("& button, & label { " + CssFont(control_->Font()) + " color: " +
              CssColor(enabled ? control_->Font().Color() : clGrayText) + "; }\n"
@@ -875,6 +880,10 @@ void TBackend::Changed(rtl::TComponent* sender, TChange what) {
   }
   if (what == TChange::ModalResult) {
     WakeModalLoops();
+    return;
+  }
+  if (what == TChange::Cursor) {
+    ShowScreenCursor();
     return;
   }
   auto* control = dynamic_cast<TControl*>(sender);

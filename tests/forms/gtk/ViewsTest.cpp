@@ -315,3 +315,125 @@ TEST_F(Views, OfTwoControlsInOnePlaceTheOneInFrontTakesTheClick) {
 }
 
 }  // namespace
+
+namespace {
+
+// A form shown modally, as the about box is: an edit, OK and Cancel.
+struct Question : TForm {
+  explicit Question(rtl::TComponent* o) : TForm(o) {
+    SetCaption("Pregunta");
+    BorderStyle = bsDialog;
+    SetBounds(0, 0, 240, 90);
+    Font().SetName("Arial");
+    Font().SetHeight(-11);
+    Edit = Create<TEdit>("EdtRespuesta");
+    Edit->SetParent(this);
+    Edit->SetBounds(10, 10, 220, 22);
+    Ok = Create<TBitBtn>("BtnAceptar");
+    Ok->SetParent(this);
+    Ok->SetKind(bkOK);
+    Ok->SetBounds(40, 50, 75, 25);
+    No = Create<TBitBtn>("BtnCancelar");
+    No->SetParent(this);
+    No->SetKind(bkCancel);
+    No->SetBounds(125, 50, 75, 25);
+  }
+  TEdit* Edit;
+  TBitBtn *Ok, *No;
+};
+
+TEST_F(Views, EnterPressesTheButtonWhoseHeavyFrameShowsItAndEscapeCancelsAModalForm) {
+  Sample s;
+  auto* other = s.owner.Create<TButton>("BtnOtro");
+  other->SetParent(s.form);
+  other->SetBounds(120, 260, 80, 28);
+  other->SetCaption("Otro");
+  std::string pressed;
+  s.button->Default = true;
+  s.button->OnClick = [&](rtl::TObject*) { pressed += "Preliminar "; };
+  other->OnClick = [&](rtl::TObject*) { pressed += "Otro "; };
+  zentest::FocusWindow(s.window);
+  s.edit->SetFocus();
+  zentest::Pump();
+  // The frame's left edge, half-way down: black on the button Enter presses.
+  auto frame = [&](TControl* c) { return zentest::PixelAt(s.W(c), 0, c->Height() / 2); };
+  EXPECT_EQ(frame(s.button), 0x000000u);
+  EXPECT_NE(frame(other), 0x000000u);
+  zentest::SaveScreenshot(s.W(s.form), "views-default-button");
+  zentest::Key("Return");
+  EXPECT_EQ(pressed, "Preliminar ");
+  // Focused, another button takes Enter, and the heavy frame with it.
+  s.button->SetFocus();
+  zentest::Pump();
+  zentest::Key("Tab");
+  ASSERT_EQ(s.form->ActiveControl(), other);
+  EXPECT_NE(frame(s.button), 0x000000u);
+  EXPECT_EQ(frame(other), 0x000000u);
+  pressed.clear();
+  zentest::Key("Return");
+  EXPECT_EQ(pressed, "Otro ");
+
+  // In a modal form Return presses OK and Escape Cancel, whatever has the focus.
+  for (const auto& [key, result] : {std::pair{"Return", mrOk}, std::pair{"Escape", mrCancel}}) {
+    auto* q = new Question(&s.owner);
+    zentest::WhenWindow("Pregunta", [q, key = key](Gtk::Window& w) {
+      zentest::FocusWindow(w);
+      q->Edit->SetFocus();
+      zentest::Pump();
+      zentest::SaveScreenshot(w, "views-modal-question");
+      zentest::Key(key);
+    });
+    EXPECT_EQ(q->ShowModal(), result) << key;
+    delete q;
+  }
+}
+
+TEST_F(Views, TheScreensCursorIsOnTheDisplayBeforeTheWorkGoesOn) {
+  Sample s;
+  zentest::FocusWindow(s.window);
+  // Over the edit the pointer is its I-beam.
+  zentest::MoveTo(s.W(s.edit), 20, 10);
+  EXPECT_TRUE(zentest::ShowsCursor("text"));
+  // Set from code that holds the loop: the display shows it at once, over
+  // the parts with a cursor of their own too.
+  struct Case {
+    TCursor cursor;
+    const char* shown;
+  };
+  for (const Case& c : {Case{crHourGlass, "wait"}, Case{crHelp, "help"}, Case{crDefault, "text"}}) {
+    Screen()->SetCursor(c.cursor);
+    EXPECT_TRUE(zentest::ShowsCursor(c.shown)) << c.shown;
+  }
+  // The work of a click: busy while it runs, wherever the pointer goes.
+  bool busy = false, busyOverThePanel = false;
+  s.button->OnClick = [&](rtl::TObject*) {
+    Screen()->SetCursor(crHourGlass);
+    busy = zentest::ShowsCursor("wait");
+    zentest::MoveTo(s.W(s.hint), 100, 8);
+    busyOverThePanel = zentest::ShowsCursor("wait");
+    Screen()->SetCursor(crDefault);
+  };
+  zentest::Click(s.W(s.button));
+  EXPECT_TRUE(busy);
+  EXPECT_TRUE(busyOverThePanel);
+  EXPECT_FALSE(zentest::ShowsCursor("wait"));
+  zentest::MoveTo(s.W(s.edit), 20, 10);
+  EXPECT_TRUE(zentest::ShowsCursor("text"));
+
+  // A window that opens while the application is busy is busy too.
+  Screen()->SetCursor(crHourGlass);
+  auto* q = new Question(&s.owner);
+  bool over = false;
+  zentest::WhenWindow("Pregunta", [&](Gtk::Window& w) {
+    zentest::MoveTo(w, 20, 60);
+    over = zentest::ShowsCursor("wait");
+    zentest::FocusWindow(w);
+    zentest::Key("Escape");
+  });
+  q->ShowModal();
+  delete q;
+  Screen()->SetCursor(crDefault);
+  EXPECT_TRUE(over);
+}
+
+}  // namespace

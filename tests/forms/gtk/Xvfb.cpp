@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/Xcursor/Xcursor.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <gdk/gdkx.h>
@@ -345,6 +347,32 @@ void Type(const std::string& text) {
       if (ch == c) name = n;
     Key(name);
   }
+}
+
+bool ShowsCursor(const std::string& name) {
+  if (!input) return false;
+  XFixesCursorImage* shown = XFixesGetCursorImage(input);
+  if (!shown) return false;
+  bool same = false;
+  if (shown->atom)
+    if (char* n = XGetAtomName(input, shown->atom)) {
+      same = name == n;
+      XFree(n);
+    }
+  // The pictures of an animated cursor have no name: the theme's pictures
+  // of the cursor are compared instead, as the toolkit loaded them.
+  XcursorImages* pictures =
+      XcursorLibraryLoadImages(name.c_str(), XcursorGetTheme(input), XcursorGetDefaultSize(input));
+  for (int i = 0; pictures && i < pictures->nimage && !same; ++i) {
+    const XcursorImage* p = pictures->images[i];
+    if (static_cast<int>(p->width) != shown->width || static_cast<int>(p->height) != shown->height) continue;
+    same = true;
+    for (int k = 0; k < shown->width * shown->height && same; ++k)
+      same = static_cast<uint32_t>(shown->pixels[k]) == p->pixels[k];
+  }
+  if (pictures) XcursorImagesDestroy(pictures);
+  XFree(shown);
+  return same;
 }
 
 Cairo::RefPtr<Cairo::ImageSurface> Draw(Gtk::Widget& widget) {

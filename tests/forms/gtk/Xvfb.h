@@ -69,6 +69,11 @@ void Key(const std::string& keys);
 /// usual signs).
 void Type(const std::string& text);
 
+/// Whether the display shows now, under the pointer, the cursor the cursor
+/// theme calls `name` ("wait", "text", "help"; an animated one in any of its
+/// pictures), asked of the server over the test's own connection.
+bool ShowsCursor(const std::string& name);
+
 /// What `widget` draws, drawn into an image of its size (not grabbed from
 /// the screen, which may not be painted yet after a resize).
 Cairo::RefPtr<Cairo::ImageSurface> Draw(Gtk::Widget& widget);

@@ -588,4 +588,15 @@ TEST_F(MenuWithModule, BlockedUserSeesTheServersMessageAndTheEnd) {
   EXPECT_HAS(out, "== Module unloaded");
 }
 
+// Enter presses the form's default button, "Preliminar", wherever the focus
+// is but on another button; its Cancel button is hidden, so Escape presses
+// nothing.
+TEST_F(MenuWithModule, EnterAsksForTheReportAndEscapeDoesNothing) {
+  const std::string out = Run(suite::sample::kUserQuery,
+                              "key Escape\nanswer Close\nkey Enter\nkey Tab\nanswer Close\nkey Enter\nunload\n");
+  EXPECT_HAS(out, "> key Escape\n> key Enter\n");
+  EXPECT_HAS(out, "> key Enter\n[ReportPreview] Preview\n    6 pages\n");
+  EXPECT_HAS(out, "Focus: cmbEmpresa\n> key Enter\n[ReportPreview] Preview\n");
+}
+
 }  // namespace

@@ -233,6 +233,41 @@ TEST_F(ReportWindow, TheHintPanelFollowsThePointer) {
   EXPECT_GT(differ, 50);
 }
 
+TEST_F(ReportWindow, EnterAsksForTheReportAndPreliminarsFrameSaysSo) {
+  Open();
+  // "Preliminar" is the form's default button: its frame is the heavy one.
+  auto frame = [this](const char* name) { return Pixel(name, 0, 14); };
+  EXPECT_EQ(frame("BitBtnPrelimin"), 0x000000u);
+  EXPECT_NE(frame("BitBtnImprimir"), 0x000000u);
+  // Enter in the company list shows the chain report; Escape closes the preview.
+  Form()->cmbEmpresa->SetFocus();
+  zentest::Pump();
+  bool previewed = false;
+  zentest::WhenWindow("Preview", [&](Gtk::Window& w) {
+    previewed = true;
+    zentest::FocusWindow(w);
+    zentest::Key("Escape");
+  });
+  zentest::Key("Return");
+  zentest::Pump();
+  EXPECT_TRUE(previewed);
+  // With the focus on "Imprimir" Enter presses that one, and its frame shows it.
+  zentest::FocusWindow(window->Frame());
+  Form()->BitBtnImprimir->SetFocus();
+  zentest::Pump();
+  EXPECT_EQ(frame("BitBtnImprimir"), 0x000000u);
+  EXPECT_NE(frame("BitBtnPrelimin"), 0x000000u);
+  previewed = false;
+  zentest::WhenWindow("Preview", [&](Gtk::Window& w) {
+    previewed = true;
+    zentest::FocusWindow(w);
+    zentest::Key("Escape");
+  });
+  zentest::Key("Return");
+  zentest::Pump();
+  EXPECT_TRUE(previewed);
+}
+
 TEST_F(ReportWindow, ResizingTheFrameAndTheResizeExportRealignTheWindow) {
   Open();
   auto* form = Form();
@@ -323,7 +358,21 @@ TEST_F(ReportWindow, TheSaveDialogFilledInWritesTheFile) {
     zentest::SaveScreenshot(w, "dialog-save");
     zentest::Key("Return");
   });
+  // While the rows are written the hourglass the export sets is on the
+  // display, over the window the pointer is on.
+  data::TDataSet* rows = Form()->DBGFrm->DataSet();
+  const data::TDataSetNotifyEvent scrolled = rows->AfterScroll;
+  bool busy = false;
+  rows->AfterScroll = [&](data::TDataSet* ds) {
+    busy = busy || zentest::ShowsCursor("wait");
+    if (scrolled) scrolled(ds);
+  };
+  zentest::MoveTo(W("PnlStatus"), 5, 5);
   forms::gtk::Dispatch([this] { Form()->Texto1Click(nullptr); });
+  rows->AfterScroll = scrolled;
+  EXPECT_TRUE(busy);
+  zentest::Pump();
+  EXPECT_FALSE(zentest::ShowsCursor("wait")) << "the cursor is back once the export is done";
   // The text export's default extension went on the name typed.
   std::ifstream in(file + ".txt");
   ASSERT_TRUE(in) << file;
