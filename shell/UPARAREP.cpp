@@ -326,7 +326,8 @@ void TfrmFormaReporte::ConstruirDescripcion() {
 
   PnlStatus = Create<TPanel>("PnlStatus");
   PnlStatus->SetParent(Panel2);
-  PnlStatus->SetHeight(22);
+  // Stored below the scroll box: of the two aligned to the top, it comes second.
+  PnlStatus->SetBounds(5, 356, 779, 22);
   PnlStatus->SetAlign(alTop);
 
   PnlHint = Colocado(Create<TPanel>("PnlHint"), PnlStatus, 3, 3, 270, 17);

@@ -137,6 +137,8 @@ TEST_F(ReportWindow, EveryControlOfTheReportFormIsOnScreenAtItsStoredBounds) {
     ++shown;
   }
   EXPECT_GT(shown, 20);
+  // The status bar lies at the bottom, under the scroll box.
+  EXPECT_EQ(OnScreen(Form()->PnlStatus)[1], OnScreen(Form()->ScBFrm)[1] + Form()->ScBFrm->Height());
   // The company's initials in the status bar, the panels' colour, the logo
   // and the buttons' glyphs.
   EXPECT_EQ(Form()->dbtEmpresa->Caption(), "ZDEMO     ");
