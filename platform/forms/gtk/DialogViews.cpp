@@ -202,7 +202,8 @@ int ShowModalForm(TModalFormDialog& dialog, Gtk::Window* parent) {
   window.set_type_hint(Gdk::WINDOW_TYPE_HINT_DIALOG);
   if (view->get_parent()) view->get_parent()->remove(*view);
   window.add(*view);
-  window.show_all();
+  // Not show_all: the view shows what the form shows, and no more.
+  window.show();
   bool closed = false;
   RunModalWindow(window, parent, [&form] { return form.ModalResult() != mrNone; }, &closed);
   window.remove();

@@ -166,15 +166,26 @@ TView::TView(TControl* control) : control_(control) {
   box_.add(inner_);
   inner_.show();
   inner_.paint = [this](const Cairo::RefPtr<Cairo::Context>& cr, int w, int h) { Paint(cr, w, h); };
-  // The pointer over the control: crossings into its own parts are not.
-  signals_.push_back(box_.signal_enter_notify_event().connect([this](GdkEventCrossing* e) {
-    if (e->detail != GDK_NOTIFY_INFERIOR && e->mode == GDK_CROSSING_NORMAL)
-      Dispatch([this] { control_->MouseEnter(); }, control_);
+  // The pointer over the control: crossings into its own parts are not. A
+  // window that takes the pointer (a modal dialog opening over the control,
+  // an open list) takes it off the control, and gives it back when it goes.
+  auto crossed = [](const GdkEventCrossing* e) {
+    if (e->detail == GDK_NOTIFY_INFERIOR) return false;
+    switch (e->mode) {
+      case GDK_CROSSING_NORMAL:
+      case GDK_CROSSING_GRAB:
+      case GDK_CROSSING_UNGRAB:
+      case GDK_CROSSING_GTK_GRAB:
+      case GDK_CROSSING_GTK_UNGRAB: return true;
+      default: return false;
+    }
+  };
+  signals_.push_back(box_.signal_enter_notify_event().connect([this, crossed](GdkEventCrossing* e) {
+    if (crossed(e)) Dispatch([this] { control_->MouseEnter(); }, control_);
     return false;
   }));
-  signals_.push_back(box_.signal_leave_notify_event().connect([this](GdkEventCrossing* e) {
-    if (e->detail != GDK_NOTIFY_INFERIOR && e->mode == GDK_CROSSING_NORMAL)
-      Dispatch([this] { control_->MouseLeave(); }, control_);
+  signals_.push_back(box_.signal_leave_notify_event().connect([this, crossed](GdkEventCrossing* e) {
+    if (crossed(e)) Dispatch([this] { control_->MouseLeave(); }, control_);
     return false;
   }));
   signals_.push_back(box_.signal_button_press_event().connect([this](GdkEventButton* e) {
@@ -860,6 +871,10 @@ void TBackend::Focus(TCustomForm* form) {
   TWinControl* active = form->ActiveControl();
   TView* v = active ? Find(active) : nullptr;
   if (!v) return;
+  // The keyboard is in the control already (the person clicked one of its
+  // parts, say another item of a radio group): it stays in that part.
+  if (auto* top = dynamic_cast<Gtk::Window*>(v->Outer().get_toplevel()))
+    if (Gtk::Widget* f = top->get_focus(); f && f->has_focus() && f->is_ancestor(v->Outer())) return;
   if (Gtk::Widget* w = v->FocusWidget(); w && !w->has_focus() && w->get_realized()) w->grab_focus();
 }
 

@@ -337,9 +337,14 @@ struct Question : TForm {
     No->SetParent(this);
     No->SetKind(bkCancel);
     No->SetBounds(125, 50, 75, 25);
+    Hidden = Create<TButton>("BtnOculto");
+    Hidden->SetParent(this);
+    Hidden->SetBounds(10, 50, 20, 25);
+    Hidden->Hide();
   }
   TEdit* Edit;
   TBitBtn *Ok, *No;
+  TButton* Hidden;
 };
 
 TEST_F(Views, EnterPressesTheButtonWhoseHeavyFrameShowsItAndEscapeCancelsAModalForm) {
@@ -381,6 +386,7 @@ TEST_F(Views, EnterPressesTheButtonWhoseHeavyFrameShowsItAndEscapeCancelsAModalF
       q->Edit->SetFocus();
       zentest::Pump();
       zentest::SaveScreenshot(w, "views-modal-question");
+      EXPECT_FALSE(gtk::WidgetOf(q->Hidden)->is_visible()) << "a hidden control stays hidden";
       zentest::Key(key);
     });
     EXPECT_EQ(q->ShowModal(), result) << key;

@@ -225,6 +225,19 @@ TEST_F(ReportWindow, TheHintPanelFollowsThePointer) {
     zentest::MoveTo(W("LblNroRegistros"), 2, 2);
     EXPECT_EQ(Form()->PnlHint->Caption(), TfrmFormaReporte::kTextoReposo) << c.control;
   }
+  // A modal window opening over the control takes the pointer off it; when
+  // it closes over the control, the pointer is back.
+  zentest::MoveTo(W("ImgZenvar"), 5, 5);
+  std::string whileOpen;
+  zentest::WhenWindow("Acerca de ZenvaR", [&](Gtk::Window& w) {
+    whileOpen = Form()->PnlHint->Caption();
+    zentest::FocusWindow(w);
+    zentest::Key("Return");
+  });
+  zentest::Click(W("ImgZenvar"));
+  zentest::Pump();
+  EXPECT_EQ(whileOpen, TfrmFormaReporte::kTextoReposo);
+  EXPECT_EQ(Form()->PnlHint->Caption(), "Acerca de ZenvaR");
   // What the panel shows is what it draws: its pixels change with the text.
   const auto rest = zentest::Draw(W("PnlHint"));
   zentest::MoveTo(W("BitBtnPrelimin"), 5, 5);
@@ -463,7 +476,15 @@ TEST_F(ReportWindow, TheEmployeePresentationBringsItsGridAndItsButtonToTheFront)
   Gtk::Label* empleado = zentest::FindLabel(W("RadioGroup1"), "Empleado");
   ASSERT_NE(empleado, nullptr);
   zentest::Click(*empleado);
-  EXPECT_EQ(dynamic_cast<forms::TRadioGroup*>(Control("RadioGroup1"))->ItemIndex(), 1);
+  auto* group = dynamic_cast<forms::TRadioGroup*>(Control("RadioGroup1"));
+  EXPECT_EQ(group->ItemIndex(), 1);
+  // The keyboard is on the item clicked: the arrow goes from there.
+  Gtk::Widget* focus = window->Frame().get_focus();
+  EXPECT_TRUE(focus && empleado->is_ancestor(*focus)) << (focus ? focus->get_name() : "no focus");
+  zentest::Key("Up");
+  EXPECT_EQ(group->ItemIndex(), 0);
+  zentest::Key("Down");
+  EXPECT_EQ(group->ItemIndex(), 1);
   EXPECT_FALSE(W("DBGFrm").is_visible());
   EXPECT_TRUE(W("DBGFrm2").is_visible());
   zentest::SaveScreenshot(window->Frame(), "report-window-employee");
