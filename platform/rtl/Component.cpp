@@ -88,6 +88,12 @@ void TComponent::RemoveFreeNotification(TComponent* target) {
 
 void TComponent::Notification(TComponent*, TOperation) {}
 
+TComponentWatcher::TComponentWatcher(TComponent** slot) : slot_(slot) {}
+
+void TComponentWatcher::Notification(TComponent* component, TOperation operation) {
+  if (operation == TOperation::opRemove && *slot_ == component) *slot_ = nullptr;
+}
+
 namespace {
 struct Fixup {
   const TComponent* Instance;

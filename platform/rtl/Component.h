@@ -85,6 +85,20 @@ class TComponent : public TObject {
   std::vector<TComponent*> freeNotifies_;
 };
 
+/// What a TComponentRef keeps to hear of its component's end: it clears the
+/// reference's slot. One class for every reference, made in this library, so
+/// that a watcher a module leaves in a longer-lived library's reference (a
+/// package's unit global) does not take its code from the module, which may
+/// be unloaded first.
+class TComponentWatcher : public TComponent {
+ public:
+  explicit TComponentWatcher(TComponent** slot);
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  TComponent** slot_;
+};
+
 /// A reference to a component that becomes null when the component is
 /// destroyed (a unit global such as a data module pointer).
 template <class T>
@@ -96,30 +110,24 @@ class TComponentRef {
   TComponentRef(const TComponentRef&) = delete;
   TComponentRef& operator=(const TComponentRef&) = delete;
   TComponentRef& operator=(T* target) { Set(target); return *this; }
-  T* get() const { return target_; }
-  T* operator->() const { return target_; }
-  explicit operator bool() const { return target_ != nullptr; }
-  operator T*() const { return target_; }
+  T* get() const { return component_ ? target_ : nullptr; }
+  T* operator->() const { return get(); }
+  explicit operator bool() const { return component_ != nullptr; }
+  operator T*() const { return get(); }
 
  private:
-  struct Watcher : TComponent {
-    explicit Watcher(TComponentRef* r) : ref(r) {}
-    void Notification(TComponent* c, TOperation op) override {
-      if (op == TOperation::opRemove && static_cast<TComponent*>(ref->target_) == c)
-        ref->target_ = nullptr;
-    }
-    TComponentRef* ref;
-  };
   void Set(T* target) {
-    if (target_ && watcher_) watcher_->RemoveFreeNotification(target_);
+    if (component_ && watcher_) watcher_->RemoveFreeNotification(component_);
     target_ = target;
-    if (target_) {
-      if (!watcher_) watcher_ = std::make_unique<Watcher>(this);
-      watcher_->FreeNotification(target_);
+    component_ = target;
+    if (component_) {
+      if (!watcher_) watcher_ = std::make_unique<TComponentWatcher>(&component_);
+      watcher_->FreeNotification(component_);
     }
   }
   T* target_ = nullptr;
-  std::unique_ptr<Watcher> watcher_;
+  TComponent* component_ = nullptr;  // the watcher clears it when the target goes
+  std::unique_ptr<TComponentWatcher> watcher_;
 };
 
 /// References from one unit's stored description to a component of another

@@ -39,6 +39,21 @@ grep -q '== Window "GESTIÓN ADMÓN. REC. HUMANOS - Nómina - Reporte Cadena de 
   "$tmp/out" || fail "the report window is not in the frame"
 grep -q "cmbEmpresa: \[ZENVAR DEMOSTRACIÓN S.A.\]" "$tmp/out" || fail "the window did not log in"
 
+# The about box, opened from the logo and closed with Enter: what it leaves
+# behind must not outlive the module.
+frame=$(DISPLAY=$display xdotool search --onlyvisible --name "ZENVAR" | head -n1)
+DISPLAY=$display xdotool mousemove --window "$frame" 590 50 click 1
+DISPLAY=$display timeout 30 xdotool search --sync --onlyvisible --name "Acerca de ZenvaR" >/dev/null ||
+  fail "the logo did not open the about box"
+about=$(DISPLAY=$display xdotool search --onlyvisible --name "Acerca de ZenvaR" | head -n1)
+DISPLAY=$display xdotool windowfocus --sync "$about" key Return
+for _ in $(seq 100); do
+  DISPLAY=$display xdotool search --onlyvisible --name "Acerca de ZenvaR" >/dev/null 2>&1 || break
+  sleep 0.1
+done
+DISPLAY=$display xdotool search --onlyvisible --name "Acerca de ZenvaR" >/dev/null 2>&1 &&
+  fail "Enter did not close the about box"
+
 # Interrupted, as with Ctrl+C in its terminal.
 program=$(pgrep -P "$menu" -x menuhost) || fail "no menu host runs"
 kill -INT "$program"
