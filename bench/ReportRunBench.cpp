@@ -1,7 +1,8 @@
 // The two reports as a person makes them in the menu (the module loaded by
 // name, the application server of this computer behind the local bridge,
 // the preview's export to PDF), each beside its raw cost: the statements the
-// report runs, prepared once and re-bound, straight on the same SQLite file.
+// report runs, prepared once and re-bound, straight on the same SQLite file
+// by a program of its own (a process that shares nothing with the module's).
 // Prints both times, their ratio, how much of the run writing the PDF takes,
 // the PDF's size, the memory the prepared pages hold and the run's peak.
 //   bench_report_run [chain chains] [employee chains] [rounds]
@@ -11,6 +12,7 @@
 #include <malloc.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -230,6 +232,62 @@ size_t RawEmployee(const std::string& file, const Texts& t) {
   return n;
 }
 
+// The raw runs in a process of their own, made before this one opens any
+// database: SQLite shares the file locks of one process among its
+// connections, so a connection of the module's would spare the raw run the
+// locking that a program of its own pays.
+class RawRunner {
+ public:
+  RawRunner() {
+    int toChild[2], fromChild[2];
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0) std::exit(1);
+    pid_ = fork();
+    if (pid_ < 0) std::exit(1);
+    if (pid_ == 0) {
+      close(toChild[1]);
+      close(fromChild[0]);
+      Serve(toChild[0], fromChild[1]);
+      _exit(0);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    to_ = fdopen(toChild[1], "w");
+    from_ = fdopen(fromChild[0], "r");
+  }
+  ~RawRunner() {
+    std::fclose(to_);
+    std::fclose(from_);
+    waitpid(pid_, nullptr, 0);
+  }
+  /// The seconds one raw run of the report takes; exits when it reads no row.
+  double Run(bool employee, const std::string& database) {
+    std::fprintf(to_, "%d %s\n", employee ? 1 : 0, database.c_str());
+    std::fflush(to_);
+    double seconds = 0;
+    size_t rows = 0;
+    if (std::fscanf(from_, "%lf %zu", &seconds, &rows) != 2 || rows == 0) std::exit(1);
+    return seconds;
+  }
+
+ private:
+  static void Serve(int in, int out) {
+    std::FILE* from = fdopen(in, "r");
+    std::FILE* to = fdopen(out, "w");
+    Texts t;
+    int employee = 0;
+    char database[4096];
+    while (std::fscanf(from, "%d %4095s", &employee, database) == 2) {
+      auto t0 = bench::Now();
+      const size_t rows = employee ? RawEmployee(database, t) : RawChain(database, t);
+      std::fprintf(to, "%.6f %zu\n", bench::Seconds(t0), rows);
+      std::fflush(to);
+    }
+  }
+  pid_t pid_ = 0;
+  std::FILE* to_ = nullptr;
+  std::FILE* from_ = nullptr;
+};
+
 // --- the module's run ------------------------------------------------------------
 
 std::string MakeDatabase(const fs::path& file, int chains) {
@@ -379,15 +437,11 @@ struct Figures {
 double Best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 // Raw and module runs alternate, so that both see the same machine.
-Figures Measure(const std::string& database, bool employee, int rounds, const fs::path& pdf) {
-  Texts t;
+Figures Measure(RawRunner& raw, const std::string& database, bool employee, int rounds, const fs::path& pdf) {
   Figures f;
   Menu menu(database, employee);
   for (int i = 0; i < rounds; ++i) {
-    auto t0 = bench::Now();
-    size_t rows = employee ? RawEmployee(database, t) : RawChain(database, t);
-    f.raw.push_back(bench::Seconds(t0));
-    if (rows == 0) std::exit(1);
+    f.raw.push_back(raw.Run(employee, database));
     f.last = menu.Run(pdf.string());
     f.module.push_back(f.last.seconds);
     f.pdf.push_back(f.last.pdfSeconds);
@@ -434,6 +488,7 @@ int main(int argc, char** argv) {
   const int employeeChains = argc > 2 ? std::atoi(argv[2]) : 667;
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
 
+  RawRunner raw;
   const fs::path dir = fs::temp_directory_path() / ("zen-bench-run-" + std::to_string(getpid()));
   fs::create_directories(dir);
   setenv("ZEN_ROOT", dir.c_str(), 1);
@@ -441,8 +496,8 @@ int main(int argc, char** argv) {
   const std::string chainDb = MakeDatabase(dir / "chain.db", chainChains);
   const std::string employeeDb = MakeDatabase(dir / "employee.db", employeeChains);
 
-  Figures chain = Measure(chainDb, false, rounds, dir / "chain.pdf");
-  Figures employee = Measure(employeeDb, true, rounds, dir / "employee.pdf");
+  Figures chain = Measure(raw, chainDb, false, rounds, dir / "chain.pdf");
+  Figures employee = Measure(raw, employeeDb, true, rounds, dir / "employee.pdf");
   Print("chain report", Count(chainDb, "SELECT COUNT(*) FROM NM_CENCA WHERE COD_EMPR = 1"), chain);
   Print("employee report", Count(employeeDb, "SELECT COUNT(*) FROM NM_ENCAR WHERE COD_EMPR = 1"), employee);
   fs::remove_all(dir);
