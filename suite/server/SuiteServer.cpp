@@ -13,6 +13,7 @@
 #include "suite/database/ReadAccess.h"
 #include "suite/database/SuiteSchema.h"
 #include "suite/server/Providers.h"
+#include "suite/server/ReadAnchor.h"
 
 namespace suite {
 
@@ -185,6 +186,9 @@ struct TServerPools {
   std::mutex writeLock;
   std::unique_ptr<TDbConnection> writer;
 
+  // SQLite: keeps the read connections' locks taken between their statements.
+  std::unique_ptr<TReadAnchor> anchor;
+
   // PostgreSQL: the suite's schema (the writer's), learnt at the first read
   // connection, and the reading schema's ZEN_CONEXION.
   std::string baseSchema;
@@ -193,6 +197,7 @@ struct TServerPools {
 
 TSuiteServer::TSuiteServer(TServerConfig config) : config_(std::move(config)), pools_(std::make_unique<TServerPools>()) {
   if (config_.PoolSize < 1) config_.PoolSize = 1;
+  pools_->anchor = std::make_unique<TReadAnchor>(config_.DriverId, config_.Params);
   // Refuses a database the suite has no schema for.
   if (SchemaDialect(config_.DriverId) == "PG") {
     const std::string reader = config_.ReadParams.Get("USER_NAME");
@@ -245,6 +250,7 @@ class ReadLease {
 class WriteLease {
  public:
   WriteLease(TServerPools& p, const TServerConfig& cfg) : g_(p.writeLock) {
+    p.anchor->Release();  // its snapshot would hold back the checkpoint after the write
     if (!p.writer)
       p.writer = Logged(cfg, "open the database connection",
                             [&] { return std::make_unique<TDbConnection>(cfg.DriverId, cfg.Params); });
@@ -282,6 +288,7 @@ ReadLease::ReadLease(TServerPools& p, const TServerConfig& cfg, int16_t company,
     } else if (!rc_) {
       rc_ = Logged(cfg, "open a reading connection", [&] { return OpenSQLiteReadConn(cfg); });
     }
+    if (!pg) p.anchor->Reading();
     if (rc_->Fresh || rc_->Company != company || rc_->User != user) {
       if (pg) {
         // The reading role cannot change this row; the server's login can.
@@ -321,6 +328,7 @@ ReadLease::ReadLease(TServerPools& p, const TServerConfig& cfg, int16_t company,
 
 ReadLease::~ReadLease() {
   if (!rc_) return;
+  p_.anchor->Read();
   std::lock_guard<std::mutex> g(p_.lock);
   if (rc_->Conn->InTransaction()) {
     // A connection left mid-transaction by a failure is not handed on.
