@@ -42,9 +42,17 @@ grep -q "cmbEmpresa: \[ZENVAR DEMOSTRACIÓN S.A.\]" "$tmp/out" || fail "the wind
 # The about box, opened from the logo and closed with Enter: what it leaves
 # behind must not outlive the module.
 frame=$(DISPLAY=$display xdotool search --onlyvisible --name "ZENVAR" | head -n1)
-DISPLAY=$display xdotool mousemove --window "$frame" 590 50 click 1
-DISPLAY=$display timeout 30 xdotool search --sync --onlyvisible --name "Acerca de ZenvaR" >/dev/null ||
-  fail "the logo did not open the about box"
+# The frame can be on the display before the form inside it is drawn (slow
+# under a sanitizer): a click that finds no logo yet is given again.
+opened=
+for _ in $(seq 15); do
+  DISPLAY=$display xdotool mousemove --window "$frame" 590 50 click 1
+  if DISPLAY=$display timeout 4 xdotool search --sync --onlyvisible --name "Acerca de ZenvaR" >/dev/null 2>&1; then
+    opened=1
+    break
+  fi
+done
+[ -n "$opened" ] || fail "the logo did not open the about box"
 about=$(DISPLAY=$display xdotool search --onlyvisible --name "Acerca de ZenvaR" | head -n1)
 DISPLAY=$display xdotool windowfocus --sync "$about" key Return
 for _ in $(seq 100); do
