@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/forms/Buttons.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Menus.h"
 #include "platform/forms/StdCtrls.h"
@@ -20,6 +21,20 @@ TButtonControl* FindButton(const TWinControl* parent, const std::function<bool(T
     if (auto* b = dynamic_cast<TButtonControl*>(c); b && test(b)) return b;
     if (auto* w = dynamic_cast<TWinControl*>(c))
       if (auto* found = FindButton(w, test)) return found;
+  }
+  return nullptr;
+}
+
+// The button inside `parent` that the accelerator `key` presses: in front
+// first, as a person sees them, children before the controls behind.
+TControl* FindAccelerated(const TWinControl* parent, char key) {
+  for (int i = parent->ControlCount() - 1; i >= 0; --i) {
+    TControl* c = parent->Controls(i);
+    if (!c->Visible() || !c->Enabled()) continue;
+    const bool button = dynamic_cast<TButtonControl*>(c) || dynamic_cast<TSpeedButton*>(c);
+    if (button && IsAccel(key, c->Caption())) return c;
+    if (auto* w = dynamic_cast<TWinControl*>(c))
+      if (TControl* found = FindAccelerated(w, key)) return found;
   }
   return nullptr;
 }
@@ -257,6 +272,27 @@ TButtonControl* TCustomForm::DialogButton(char key) const {
 bool TCustomForm::IsShortCut(TShortCut shortCut) {
   TMainMenu* menu = Menu();
   return menu && menu->IsShortCut(shortCut);
+}
+
+bool TCustomForm::PressAccelerator(char key) {
+  if (!Enabled() || !Showing() || key == 0) return false;
+  TControl* c = FindAccelerated(this, key);
+  if (!c) return false;
+  c->Click();
+  return true;
+}
+
+bool IsAccel(char key, const std::string& caption) {
+  for (size_t i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != '&') continue;
+    if (caption[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    return upper(caption[i + 1]) == upper(key);
+  }
+  return false;
 }
 
 // --- TApplication ------------------------------------------------------------------

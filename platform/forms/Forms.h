@@ -126,6 +126,12 @@ class TCustomForm : public TScrollingWinControl {
   TButtonControl* DialogButton(char key) const;
   /// Runs the menu item of `shortCut`, when the form's menu has one.
   bool IsShortCut(TShortCut shortCut);
+  /// Alt and `key`: clicks the button whose caption marks `key` as its
+  /// accelerator ("&Selección" and S, in either case), of those a person can
+  /// reach now (shown and enabled), the one in front when two share the key.
+  /// False when no button takes it (the menu bar's own letters come next).
+  /// A backend asks after the menus' shortcuts, as the script mode does.
+  bool PressAccelerator(char key);
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnShow;
@@ -301,6 +307,10 @@ class TScreen {
   std::vector<std::pair<int, HCURSOR>> cursors_;
   std::vector<TCustomForm*> forms_;
 };
+
+/// Whether `caption` marks `key` as its accelerator: the letter after a
+/// single "&" ("&&" stands for an "&"), compared without case.
+bool IsAccel(char key, const std::string& caption);
 
 /// The process's application object and screen.
 TApplication* Application();

@@ -567,8 +567,11 @@ void TMenuHost::PressKey(const std::string& key) {
     vk = static_cast<uint16_t>(rtl::UpperCase(k)[0]);
   if (vk) {
     const forms::TShortCut sc = forms::ShortCut(vk, shift);
-    forms::Application()->Dispatch([form, sc, this, key] {
-      if (!form->IsShortCut(sc)) out_ << "  (" << key << " does nothing here)\n";
+    // Alt and a letter is a button's accelerator when no menu item has it.
+    const char accel = shift == forms::ssAlt && k.size() == 1 ? k[0] : 0;
+    forms::Application()->Dispatch([form, sc, accel, this, key] {
+      if (!form->IsShortCut(sc) && !(accel && form->PressAccelerator(accel)))
+        out_ << "  (" << key << " does nothing here)\n";
     }, form);
     return;
   }

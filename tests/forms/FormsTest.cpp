@@ -332,6 +332,72 @@ TEST_F(FormsTest, EnterPressesTheDefaultOrFocusedButtonAndEscapeTheCancelButton)
   EXPECT_EQ(f->pressed, "");
 }
 
+// The row of buttons of a report form: two selection buttons in one place
+// (the second in front), a hidden and a disabled button, and captions that
+// mark no letter or a literal "&".
+struct AcceleratorForm : TForm {
+  explicit AcceleratorForm(rtl::TComponent* o) : TForm(o) {
+    Row = Create<TPanel>("PnlBotones");
+    Row->SetParent(this);
+    Row->SetCaption("&Panel");
+    Press<TBitBtn>("BitBtnPrelimin", "&Preliminar");
+    Press<TBitBtn>("BitBtnImprimir", "&Imprimir")->SetEnabled(false);
+    Press<TBitBtn>("BitBtnCancelar", "&Cancelar")->Hide();
+    Press<TButton>("BtnMas", "&&Más");
+    Press<TButton>("BtnAyuda", "Ay&uda");
+    Qbe1 = Press<TSpeedButton>("DBQbe1", "&Selección");
+    Qbe2 = Press<TSpeedButton>("DBQbe2", "&Selección");
+    SetVisible(true);
+  }
+  template <class T>
+  T* Press(const char* name, const char* caption) {
+    auto* b = Create<T>(name);
+    b->SetParent(Row);
+    b->SetCaption(caption);
+    b->OnClick = [this, b](rtl::TObject*) { pressed += b->Name() + " "; };
+    return b;
+  }
+  TPanel* Row;
+  TSpeedButton *Qbe1, *Qbe2;
+  std::string pressed;
+};
+
+TEST_F(FormsTest, AltAndALetterPressesTheButtonInFrontWhoseCaptionMarksIt) {
+  struct Case {
+    char key;
+    const char* pressed;  // "" when no button takes the key
+  } cases[] = {
+      {'p', "BitBtnPrelimin "}, {'P', "BitBtnPrelimin "}, {'u', "BtnAyuda "},
+      {'s', "DBQbe2 "},  // the one in front of the two
+      {'i', ""},         // disabled
+      {'c', ""},         // hidden
+      {'m', ""},         // "&&" marks no letter
+      {'a', ""},         // the panel's caption is no button's
+      {'x', ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.key));
+    TComponent owner;
+    auto* f = CreateForm<AcceleratorForm>(&owner);
+    EXPECT_EQ(f->PressAccelerator(c.key), *c.pressed != 0);
+    EXPECT_EQ(f->pressed, c.pressed);
+  }
+
+  TComponent owner;
+  auto* f = CreateForm<AcceleratorForm>(&owner);
+  // The other presentation brings the other button to the front.
+  f->Qbe1->BringToFront();
+  f->PressAccelerator('s');
+  f->Qbe2->Hide();
+  f->Qbe1->SendToBack();
+  f->PressAccelerator('s');
+  EXPECT_EQ(f->pressed, "DBQbe1 DBQbe1 ");
+  // A form disabled under a modal window takes no accelerator.
+  f->SetEnabled(false);
+  EXPECT_FALSE(f->PressAccelerator('p'));
+  EXPECT_EQ(f->pressed, "DBQbe1 DBQbe1 ");
+}
+
 TEST_F(FormsTest, TheButtonEnterPressesFollowsTheFocusAndIsDrawnAgain) {
   TComponent owner;
   auto* f = CreateForm<DialogForm>(&owner);

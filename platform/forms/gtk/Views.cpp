@@ -687,6 +687,15 @@ bool TFormView::KeyPressed(GdkEventKey* e) {
     Dispatch([&] { used = form->IsShortCut(ShortCut(vk, shift)); }, form);
     if (used) return true;
     if (shift & ssCtrl) return false;
+    // Alt and a letter: the accelerator of a button of the form, decided by
+    // the form library as in the script mode (two buttons in one place share
+    // their letter: the one in front is pressed). What no button takes goes
+    // on to the menu bar's letters.
+    if (shift == ssAlt && vk < 0x70) {
+      const char letter = static_cast<char>(vk);
+      Dispatch([&] { used = form->PressAccelerator(letter); }, form);
+      if (used) return true;
+    }
   }
   if (key == GDK_KEY_Tab || key == GDK_KEY_ISO_Left_Tab || key == GDK_KEY_KP_Tab) {
     // Tab goes through the form (its key preview, then the focused control):

@@ -599,4 +599,18 @@ TEST_F(MenuWithModule, EnterAsksForTheReportAndEscapeDoesNothing) {
   EXPECT_HAS(out, "Focus: cmbEmpresa\n> key Enter\n[ReportPreview] Preview\n");
 }
 
+// Alt and the marked letter of a caption presses that button: of the two
+// "&Selección" buttons in one place, the one the presentation brings to the
+// front; a letter no button marks does nothing.
+TEST_F(MenuWithModule, AltAndTheMarkedLetterPressesTheButtonInFront) {
+  const std::string out = Run(suite::sample::kUserQuery,
+                              "answer Cancelar\nkey Alt+S\nanswer Close\nkey Alt+I\n"
+                              "presentation Empleado\nanswer Cancelar\nkey Alt+S\nkey Alt+Z\nunload\n");
+  EXPECT_HAS(out, "> key Alt+S\n[QbeSelection] Selección y ordenamientos\n    Campos: SEC_CADE,");
+  EXPECT_HAS(out, "> key Alt+I\n[ReportPreview] Preview\n");
+  EXPECT_HAS(out, "> key Alt+S\n[QbeSelection] Selección y ordenamientos\n    Campos: TIP_ENCA,");
+  EXPECT_HAS(out, "> key Alt+Z\n  (Alt+Z does nothing here)\n");
+  EXPECT_EQ(out.find("never asked for"), std::string::npos) << out;
+}
+
 }  // namespace

@@ -283,6 +283,50 @@ TEST_F(ReportWindow, EnterAsksForTheReportAndPreliminarsFrameSaysSo) {
   EXPECT_TRUE(previewed);
 }
 
+// Every button's Alt and marked letter, with real keys: the two "&Selección"
+// buttons share a place and a letter, and the one in front is pressed.
+TEST_F(ReportWindow, AltAndTheMarkedLetterPressesTheButtonInFront) {
+  Open();
+  // The fields the selection dialog offers, when Alt+S opens it; Escape closes it.
+  auto selection = [this] {
+    std::string fields = "(no dialog)";
+    zentest::WhenWindow("Selección y ordenamientos", [&](Gtk::Window& w) {
+      fields = zentest::Texts(*zentest::FindWidget(w, "Campos"));
+      zentest::FocusWindow(w);
+      zentest::Key("Escape");
+    });
+    zentest::FocusWindow(window->Frame());
+    zentest::Key("alt+s");
+    zentest::Pump();
+    return fields;
+  };
+  EXPECT_NE(selection().find("(SEC_CADE)"), std::string::npos);
+  for (const char* keys : {"alt+p", "alt+i"}) {
+    bool previewed = false;
+    zentest::WhenWindow("Preview", [&](Gtk::Window& w) {
+      previewed = true;
+      zentest::FocusWindow(w);
+      zentest::Key("Escape");
+    });
+    zentest::FocusWindow(window->Frame());
+    zentest::Key(keys);
+    zentest::Pump();
+    EXPECT_TRUE(previewed) << keys;
+  }
+  zentest::Click(*zentest::FindLabel(W("RadioGroup1"), "Empleado"));
+  EXPECT_NE(selection().find("(TIP_ENCA)"), std::string::npos);
+  // The menu bar keeps its own letter.
+  zentest::Key("alt+a");
+  zentest::Pump();
+  bool menuOpen = false;
+  for (Gtk::Window* top : Gtk::Window::list_toplevels())
+    if (top->get_type_hint() != Gdk::WINDOW_TYPE_HINT_NORMAL && top->get_mapped() &&
+        zentest::FindLabel(*top, "Preparar")) menuOpen = true;
+  EXPECT_TRUE(menuOpen);
+  zentest::Key("Escape");
+  zentest::Pump();
+}
+
 TEST_F(ReportWindow, ResizingTheFrameAndTheResizeExportRealignTheWindow) {
   Open();
   auto* form = Form();
