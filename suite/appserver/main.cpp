@@ -13,6 +13,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -58,6 +59,18 @@ int Usage(bool asked = false) {
   return 2 * !asked;
 }
 
+// A whole number in [lo, hi], all of the text: "abc", "70000" or "8O" for a
+// port must not become some other port (atoi read them as 0, 4464 and 8).
+bool WholeNumber(const std::string& text, long lo, long hi, long& out) {
+  if (text.empty() || !(text[0] == '-' || (text[0] >= '0' && text[0] <= '9'))) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || n < lo || n > hi) return false;
+  out = n;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,7 +81,27 @@ int main(int argc, char** argv) {
   int sample = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
+    // An option's value is the next argument; an option given last has none,
+    // and an empty key file, address or driver is no choice either.
+    bool missing = false;
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc || !*argv[i + 1]) {
+        missing = true;
+        return std::string();
+      }
+      return argv[++i];
+    };
+    auto number = [&](long lo, long hi, long& out) {
+      const std::string v = next();
+      if (missing) {
+        std::fprintf(stderr, "zen_appserver: %s needs a value\n", a.c_str());
+        return false;
+      }
+      if (WholeNumber(v, lo, hi, out)) return true;
+      std::fprintf(stderr, "zen_appserver: %s takes a whole number from %ld to %ld, not '%s'\n", a.c_str(), lo, hi,
+                   v.c_str());
+      return false;
+    };
     if (a == "--driver") cfg.DriverId = next();
     else if (a == "--param" || a == "--read-param") {
       const bool read = a == "--read-param";
@@ -85,20 +118,28 @@ int main(int argc, char** argv) {
       (read ? cfg.ReadParams : cfg.Params).Set(p.substr(0, eq), p.substr(eq + 1));
     } else if (a == "--grant-read") grantRead = true;
     else if (a == "--listen") net.ListenAddress = next();
-    else if (a == "--port") net.Port = static_cast<uint16_t>(std::atoi(next().c_str()));
-    else if (a == "--key-file") keyFile = next();
+    else if (a == "--port") {
+      long n = 0;
+      if (!number(0, 65535, n)) return Usage();
+      net.Port = static_cast<uint16_t>(n);
+    } else if (a == "--key-file") keyFile = next();
     else if (a == "--schema") schema = true;
-    else if (a == "--sample") sample = std::atoi(next().c_str());
-    else if (a == "--help" || a == "-h") return Usage(true);
+    else if (a == "--sample") {
+      long n = 0;
+      if (!number(1, 1000000, n)) return Usage();
+      sample = static_cast<int>(n);
+    } else if (a == "--help" || a == "-h") return Usage(true);
     else if (a == "--idle-limit" || a == "--max-connections") {
-      const std::string v = next();
-      char* end = nullptr;
-      const long n = std::strtol(v.c_str(), &end, 10);
-      if (v.empty() || *end || n < 1 || n > (a == "--idle-limit" ? 24L * 3600 * 7 : 100000)) return Usage();
+      long n = 0;
+      if (!number(1, a == "--idle-limit" ? 24L * 3600 * 7 : 100000, n)) return Usage();
       if (a == "--idle-limit") net.IdleLimitMs = static_cast<int>(n * 1000);
       else net.MaxConnections = static_cast<int>(n);
     }
     else return Usage();
+    if (missing) {
+      std::fprintf(stderr, "zen_appserver: %s needs a value\n", a.c_str());
+      return Usage();
+    }
   }
   if (const char* pw = std::getenv("ZEN_APPSERVER_DB_PASSWORD")) cfg.Params.Set("PASSWORD", pw);
   if (const char* pw = std::getenv("ZEN_APPSERVER_READ_PASSWORD")) cfg.ReadParams.Set("PASSWORD", pw);
