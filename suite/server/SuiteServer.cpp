@@ -570,6 +570,10 @@ Variant TServerSession::EjecutarSQL(std::span<Variant* const> args) {
     sql = rtl::VarToStr(params[lo]);
     if (params[lo + 1].AsInteger() != s.Company)
       return fail("La empresa " + rtl::VarToStr(params[lo + 1]) + " no es la empresa de la sesión");
+    // The clean-up is of the session's own rows: another user's log and
+    // process register are not its to delete.
+    if (rtl::UpperCase(rtl::Trim(rtl::VarToStr(params[lo + 3]))) != s.User)
+      return fail("El usuario " + rtl::VarToStr(params[lo + 3]) + " no es el usuario de la sesión");
     values.push_back(TDbValue(int64_t{params[lo + 1].AsSmallInt()}));
     values.push_back(TDbValue(int64_t{params[lo + 2].AsInteger()}));
     values.push_back(TDbValue(rtl::VarToStr(params[lo + 3])));

@@ -578,16 +578,26 @@ TEST_P(AppServerWriteTest, EjecutarSQLRunsTheLibrarysCleanUpBoundInOrder) {
       " DELETE FROM GN_DLOGE  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND (RMT_LOGP = :PIN_RMT_LOGP)    AND "
       "(UPPER(RTRIM(COD_USUA)) = UPPER(RTRIM(:PST_COD_USUA)))    AND (UPPER(RTRIM(COD_PROG)) = "
       "UPPER(RTRIM(:PST_COD_PROG))) ";
-  auto call = [&](const std::string& sql, int company, std::string* error) {
+  // Another user's row of the same company and run.
+  direct->Execute(
+      "INSERT INTO GN_DLOGE (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, FEC_PROC, "
+      "RMT_THRD, TXT_ERRO) VALUES ('X', :H, 'A', 1, 4242, 'DIGITA', 'ZNMTOBRE', :H, 1, 'ajena')",
+      {{"H", db::TDbValue(db::TDbDateTime{46000})}});
+  auto call = [&](const std::string& sql, int company, std::string* error, const char* user = "CONSULTA") {
     Variant params = Variant::ArrayOf({Variant(sql), Variant(int16_t(company)), Variant(int32_t{4242}),
-                                       Variant("CONSULTA"), Variant("ZNMTOBRE")});
+                                       Variant(user), Variant("ZNMTOBRE")});
     Variant result, err("");
     int status = conn_->AppServer().Call("EjecutarSQL", params, result, err).AsInteger();
     *error = rtl::VarToStr(err);
     return status;
   };
   auto left = [&] {
-    return direct->Execute("SELECT COUNT(*) FROM GN_DLOGE WHERE RMT_LOGP = 4242").Rows[0][0].AsInt();
+    return direct->Execute("SELECT COUNT(*) FROM GN_DLOGE WHERE RMT_LOGP = 4242 AND COD_USUA = 'CONSULTA'")
+        .Rows[0][0]
+        .AsInt();
+  };
+  auto others = [&] {
+    return direct->Execute("SELECT COUNT(*) FROM GN_DLOGE WHERE COD_USUA = 'DIGITA'").Rows[0][0].AsInt();
   };
   std::string error;
   // The log is read through its provider before the clean-up.
@@ -596,7 +606,7 @@ TEST_P(AppServerWriteTest, EjecutarSQLRunsTheLibrarysCleanUpBoundInOrder) {
   log->Params().CreateParam(data::ftInteger, "PIN_RMT_LOGP", data::ptInput).SetAsInteger(4242);
   log->Params().CreateParam(data::ftString, "PST_COD_PROG", data::ptInput);
   log->Open();
-  EXPECT_EQ(Column(*log, "TXT_ERRO"), std::vector<std::string>{"falla"});
+  EXPECT_EQ(Column(*log, "TXT_ERRO"), (std::vector<std::string>{"falla", "ajena"}));
   log->Close();
   log->Params().ParamByName("PST_COD_PROG").SetAsString("OTRO");
   log->Open();
@@ -606,9 +616,16 @@ TEST_P(AppServerWriteTest, EjecutarSQLRunsTheLibrarysCleanUpBoundInOrder) {
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(call("DELETE FROM GN_DLOGE", 1, &error), 1) << "a statement the library does not send";
   EXPECT_EQ(call("DROP TABLE GN_DLOGE", 1, &error), 1);
+  // The session cleans up its own user's rows, whatever user it names.
+  for (const char* user : {"DIGITA", "digita ", "ADMIN"}) {
+    EXPECT_EQ(call(del, 1, &error, user), 1) << user;
+    EXPECT_FALSE(error.empty());
+  }
+  EXPECT_EQ(others(), 1);
   EXPECT_EQ(left(), 2);
-  EXPECT_EQ(call(del, 1, &error), 0) << error;
+  EXPECT_EQ(call(del, 1, &error, "consulta "), 0) << error;
   EXPECT_EQ(left(), 1);
+  EXPECT_EQ(others(), 1);
   // A malformed request is refused, not run.
   Variant shortArr = Variant::ArrayOf({Variant(del)}), result, err("");
   EXPECT_EQ(conn_->AppServer().Call("EjecutarSQL", shortArr, result, err).AsInteger(), 1);
