@@ -1,6 +1,8 @@
 #include "platform/rtl/TextFile.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -77,8 +79,22 @@ void TextFile::Open(const char* how, Mode mode, bool mustExist) {
   struct stat st;
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) InOutError(5);
   if (mustExist && ::stat(path.c_str(), &st) != 0) InOutError(CodeOfErrno(errno, path));
-  FILE* f = std::fopen(path.c_str(), how);
-  if (!f) InOutError(CodeOfErrno(errno, path));
+  // A file written is never written through a symbolic link at its name: in
+  // a folder others can write to (the payroll's work folder), a link left at
+  // a name known beforehand would have a run empty or fill the link's target,
+  // any file its user may write.
+  const bool output = mode == Mode::output;
+  int flags = O_CLOEXEC;
+  if (!output) flags |= O_RDONLY;
+  else flags |= O_WRONLY | O_CREAT | O_NOFOLLOW | (how[0] == 'a' ? O_APPEND : O_TRUNC);
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) InOutError(errno == ELOOP && output ? 5 : CodeOfErrno(errno, path));
+  FILE* f = ::fdopen(fd, how);
+  if (!f) {
+    const int err = errno;
+    ::close(fd);
+    InOutError(CodeOfErrno(err, path));
+  }
   // Shared, never waiting: it only has to make an exclusive open fail.
   (void)::flock(::fileno(f), LOCK_SH | LOCK_NB);
   file_ = f;

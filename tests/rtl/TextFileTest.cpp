@@ -91,6 +91,27 @@ TEST(TextFile, FailuresCarryTheOriginalsCodes) {
   EXPECT_EQ(zentest::ReadFile(existing), "x\n");  // a refused write left it alone
 }
 
+// In a folder others can write to, a link left at the name of a file to be
+// written must not carry the write to the link's target.
+TEST(TextFile, WritingAtASymbolicLinkIsRefusedAndLeavesItsTargetWhole) {
+  zentest::TempDir dir;
+  const std::string target = dir.file("theirs.txt");
+  std::ofstream(target) << "kept\n";
+  const std::string link = dir.file("CONSULTA0ZNmSpenk.txt");
+  fs::create_symlink(target, link);
+  TextFile f;
+  AssignFile(f, link);
+  EXPECT_EQ(CodeOf([&] { Rewrite(f); }), 5);
+  EXPECT_EQ(CodeOf([&] { Append(f); }), 5);
+  EXPECT_EQ(zentest::ReadFile(target), "kept\n");
+  // Reading through a link is no harm and stays.
+  Reset(f);
+  std::string line;
+  ReadLn(f, line);
+  EXPECT_EQ(line, "kept");
+  CloseFile(f);
+}
+
 TEST(TextFile, DiskFullShowsAtTheWrite) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   TextFile f;
