@@ -1,5 +1,8 @@
 #include "platform/report/OutputFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -8,8 +11,16 @@
 namespace report {
 
 TfrxOutputFile::TfrxOutputFile(const std::string& fileName, const char* what) : name_(fileName), what_(what) {
-  f_ = std::fopen(fileName.c_str(), "wb");
-  if (!f_) Fail(errno);
+  // Never written through a link at its name (the name may be in a folder
+  // others can write to); a file of that name is replaced in place.
+  const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) Fail(errno);
+  f_ = ::fdopen(fd, "wb");
+  if (!f_) {
+    const int err = errno;
+    ::close(fd);
+    Fail(err);
+  }
   buffer_.resize(1 << 20);
   std::setvbuf(f_, buffer_.data(), _IOFBF, buffer_.size());
 }

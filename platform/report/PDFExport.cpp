@@ -1,6 +1,11 @@
 #include "platform/report/PDFExport.h"
 
+#include <fcntl.h>
+#include <sys/random.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
@@ -8,6 +13,37 @@
 #include "platform/rtl/SysUtils.h"
 
 namespace report {
+
+namespace {
+
+// A file of our own beside the chosen one, made here under a name nobody
+// could tell beforehand: in a folder others can write to, a link or a file
+// left at a name known in advance would take the pages (a person's salaries)
+// to the link's target or to whoever left the file. The rename must not
+// cross a file system, so the name is beside the chosen one.
+std::string NewTemporaryBeside(const std::string& fileName) {
+  static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  int err = EEXIST;
+  for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+    unsigned char raw[8];
+    if (getrandom(raw, sizeof raw, 0) != static_cast<ssize_t>(sizeof raw)) {
+      err = errno;
+      break;
+    }
+    std::string name = fileName + ".";
+    for (unsigned char c : raw) name += digits[c % 36];
+    name += ".tmp";
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return name;
+    }
+    err = errno;
+  }
+  throw EReportError("cannot write the PDF file '" + fileName + "': " + std::strerror(err));
+}
+
+}  // namespace
 
 void TfrxPDFExport::ExportPages(const TfrxPreparedPages& pages, const TfrxReport& report) {
   // Settings the writer cannot honour are refused rather than ignored.
@@ -25,7 +61,7 @@ void TfrxPDFExport::ExportPages(const TfrxPreparedPages& pages, const TfrxReport
   info.Creator = Creator;
   info.Keywords = Keywords;
   std::filesystem::path target(FileName);
-  std::string tmp = FileName + ".tmp" + std::to_string(getpid());
+  const std::string tmp = NewTemporaryBeside(FileName);
   try {
     RenderPdf(pages, tmp, info, [this](int done, int total) { PagesWritten(done, total); });
   } catch (rtl::Exception& e) {

@@ -5,6 +5,8 @@
 #include <jpeglib.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -398,6 +400,41 @@ TEST(Output, PdfHasTheExactTextsEmbeddedFontsAndPassesChecks) {
   ShRun info = Sh("pdfinfo '" + pdf.FileName + "'");
   EXPECT_NE(info.out.find("Autor Peña"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("1008 x 612 pts"), std::string::npos) << info.out;  // legal, landscape
+}
+
+// A folder others can write to (a shared folder of exported reports): what
+// they left there beforehand takes none of the pages, and the file keeps the
+// permissions a new file gets.
+TEST(Output, APdfExportWritesNoFileItDidNotMake) {
+  Fixture fx(5, Bmp());
+  ASSERT_TRUE(fx.r.PrepareReport());
+  zentest::TempDir dir;
+  const std::string theirs = dir.file("theirs.txt");
+  std::ofstream(theirs) << "kept";
+  TfrxPDFExport pdf;
+  pdf.FileName = dir.file("ZnmTobrel - 5.pdf");
+  pdf.ShowDialog = false;
+  // The names a writer that picks its name from the process could take.
+  const std::string pid = std::to_string(getpid());
+  for (const std::string& name : {pdf.FileName + ".tmp" + pid, pdf.FileName + ".tmp", pdf.FileName + "." + pid})
+    std::filesystem::create_symlink(theirs, name);
+  ASSERT_TRUE(fx.r.Export(&pdf));
+  EXPECT_TRUE(zentest::ReadFile(theirs) == "kept") << "the pages went to a link's target";
+  EXPECT_EQ(zentest::ReadFile(pdf.FileName).substr(0, 5), "%PDF-");
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(std::filesystem::status(pdf.FileName).permissions(),
+            static_cast<std::filesystem::perms>(0666 & ~mask));
+  int left = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    left += e.path().filename().string().find(".tmp") != std::string::npos && !e.is_symlink();
+  EXPECT_EQ(left, 0) << "no file of the export's own is left beside it";
+
+  // A link at a name the writer is given is not written through.
+  const std::string link = dir.file("link.pdf");
+  std::filesystem::create_symlink(theirs, link);
+  EXPECT_THROW(RenderPdf(fx.r.PreparedPages(), link), EReportError);
+  EXPECT_TRUE(zentest::ReadFile(theirs) == "kept") << "the pages went to a link's target";
 }
 
 // The company logo on every page is stored once in the file, so a long
