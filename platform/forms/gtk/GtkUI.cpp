@@ -38,7 +38,9 @@ const char kFontAliases[] = R"(<?xml version="1.0"?>
 // The toolkit's theme gives its widgets minimum sizes and paddings larger
 // than the forms' (a combo box of height 22 came out 34): the controls of a
 // form take exactly their stored bounds, so their style asks for no minimum
-// and no padding. Colours and fonts come per control (Views.cpp).
+// and no padding. The menus' pop-ups count as the menu bar's parts: their
+// items keep room around their captions and the arrow of a submenu its
+// size. Colours and fonts come per control (Views.cpp).
 const char kStyle[] = R"(
 .zen, .zen * {
   min-height: 0; min-width: 0; padding: 0; margin: 0;
@@ -57,6 +59,8 @@ const char kStyle[] = R"(
 .zen radiobutton radio, radiobutton.zen radio { margin: 0 4px 0 0; min-width: 12px; min-height: 12px; }
 .zen menubar { padding: 0; border: none; }
 .zen menubar > menuitem { padding: 2px 6px; min-height: 0; }
+.zen menu > menuitem { padding: 3px 6px; }
+.zen menu menuitem arrow { min-width: 16px; min-height: 16px; margin-left: 10px; }
 scrollbar.zen slider { min-width: 8px; min-height: 8px; }
 )";
 

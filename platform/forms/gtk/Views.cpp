@@ -739,17 +739,29 @@ void TFormView::SyncMenu(const std::unordered_set<const TMenuItem*>& live) {
       if (item->Caption == "-") {
         entry = Gtk::manage(new Gtk::SeparatorMenuItem());
       } else {
-        entry = Gtk::manage(new Gtk::MenuItem(Mnemonic(item->Caption), true));
-        if (item->ShortCut != scNone)
-          if (auto* label = dynamic_cast<Gtk::AccelLabel*>(entry->get_child())) {
-            const uint16_t key = item->ShortCut & 0xFF;
-            guint keyval = key >= 0x70 && key <= 0x7B ? GDK_KEY_F1 + (key - 0x70) : gdk_unicode_to_keyval(key);
-            int mods = 0;
-            if (item->ShortCut & scShift) mods |= GDK_SHIFT_MASK;
-            if (item->ShortCut & scCtrl) mods |= GDK_CONTROL_MASK;
-            if (item->ShortCut & scAlt) mods |= GDK_MOD1_MASK;
-            label->set_accel(keyval, static_cast<Gdk::ModifierType>(mods));
-          }
+        entry = Gtk::manage(new Gtk::MenuItem());
+        auto* label = Gtk::manage(new Gtk::AccelLabel(Mnemonic(item->Caption), true));
+        label->set_xalign(0);
+        label->set_accel_widget(*entry);
+        // The item's picture stands before its caption.
+        if (auto image = GlyphImage(item->Bitmap(), 1, 0)) {
+          auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+          row->pack_start(*Gtk::manage(new Gtk::Image(image)), Gtk::PACK_SHRINK);
+          row->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
+          entry->add(*row);
+        } else {
+          entry->add(*label);
+        }
+        entry->show_all();
+        if (item->ShortCut != scNone) {
+          const uint16_t key = item->ShortCut & 0xFF;
+          guint keyval = key >= 0x70 && key <= 0x7B ? GDK_KEY_F1 + (key - 0x70) : gdk_unicode_to_keyval(key);
+          int mods = 0;
+          if (item->ShortCut & scShift) mods |= GDK_SHIFT_MASK;
+          if (item->ShortCut & scCtrl) mods |= GDK_CONTROL_MASK;
+          if (item->ShortCut & scAlt) mods |= GDK_MOD1_MASK;
+          label->set_accel(keyval, static_cast<Gdk::ModifierType>(mods));
+        }
         entry->set_sensitive(item->Enabled);
         if (item->Count() > 0) {
           auto* sub = Gtk::manage(new Gtk::Menu());

@@ -569,6 +569,22 @@ TEST_F(ReportWindow, TheMenuShowsItsRunTimeItemsAndTheirShortcutsWork) {
   ASSERT_NE(exportar, nullptr);
   const std::string items = zentest::Texts(*exportar->get_submenu());
   EXPECT_NE(items.find("Texto\nDbase\nParadox\nAdministrador de Tareas\nQBE"), std::string::npos) << items;
+  // The items' pictures stand before their captions, and Exportar shows the
+  // arrow of its submenu at its right end.
+  auto count = [](Gtk::Widget& w, int fromX, int toX, const std::function<bool(uint32_t)>& test) {
+    const auto image = zentest::Draw(w);
+    int n = 0;
+    for (int y = 0; y < image->get_height(); ++y)
+      for (int x = std::max(0, fromX); x < std::min(toX, image->get_width()); ++x) n += test(zentest::PixelAt(image, x, y));
+    return n;
+  };
+  Gtk::Widget* preliminar = zentest::FindWidget(*exportar->get_parent(), "PresentacinPreliminar1");
+  ASSERT_NE(preliminar, nullptr);
+  EXPECT_GT(count(*preliminar, 0, 40, [](uint32_t p) { return p == 0x3070B0; }), 20);
+  const int width = exportar->get_allocated_width();
+  const auto dark = [](uint32_t p) { return ((p >> 16) & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && (p & 0xFF) < 0x80; };
+  EXPECT_GT(count(*exportar, width - 30, width, dark), 4) << "no arrow";
+  zentest::SaveScreenshot(*exportar->get_parent(), "menu-archivo");
   // Their shortcuts stand beside them.
   std::vector<std::string> accels;
   for (Gtk::Widget* child : exportar->get_submenu()->get_children())
