@@ -377,6 +377,7 @@ void TZYDBQbe::Click() {
   dialog.PermiteFiltro = PermiteFiltro;
   dialog.Condiciones = lastConditions_;
   dialog.Ordenes = lastOrders_;
+  dialog.Comprobar = [this, &dialog] { ArmarTexto(dialog.Condiciones, dialog.Ordenes); };
   if (forms::RunModal(dialog) != forms::mrOk) return;
   try {
     ArmarTexto(dialog.Condiciones, dialog.Ordenes);

@@ -63,6 +63,10 @@ class TQbeDialog : public forms::TDialog {
   bool PermiteFiltro = false;
   std::vector<TQbeCondicion> Condiciones;
   std::vector<TQbeOrden> Ordenes;
+  /// Checks the selection as it stands, raising the error that confirming it
+  /// would show (a value not of its field's type). A window that can stay
+  /// open asks before it closes, so that what the person typed is not lost.
+  std::function<void()> Comprobar;
 };
 
 class TZYDBQbe : public forms::TSpeedButton {

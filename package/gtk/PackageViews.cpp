@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "platform/forms/gtk/DialogViews.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/forms/gtk/GtkUI.h"
+#include "platform/rtl/Exceptions.h"
 
 namespace pkg::gtk {
 
@@ -144,7 +146,15 @@ class Selection {
       Refresh();
     });
     w_.window.get_action_area()->pack_start(*clear, Gtk::PACK_SHRINK);
-    Gtk::Button* ok = w_.Answer("&Aceptar", forms::mrOk);
+    // Accepting checks the values first: one that is not of its field's type
+    // is said over this window, which stays with what the person typed.
+    Gtk::Button* ok = Button("&Aceptar", "&Aceptar");
+    ok->signal_clicked().connect([this] {
+      if (!Valid()) return;
+      w_.result = forms::mrOk;
+      w_.answered = true;
+    });
+    w_.window.get_action_area()->pack_start(*ok, Gtk::PACK_SHRINK);
     w_.Answer("&Cancelar", forms::mrCancel);
     ok->set_can_default(true);
     ok->grab_default();
@@ -181,6 +191,19 @@ class Selection {
     s->set_min_content_height(80);
     s->add(inside);
     return s;
+  }
+  bool Valid() {
+    if (!d_.Comprobar) return true;
+    std::string error;
+    try {
+      d_.Comprobar();
+    } catch (const rtl::Exception& e) {
+      error = e.Message;
+    }
+    if (error.empty()) return true;
+    forms::gtk::Dispatch([&] { forms::MessageDlg(error, forms::mtError, forms::Buttons({forms::mbOK})); });
+    value_.grab_focus();
+    return false;
   }
   TQbeOperador Operator() const {
     const int i = operator_.get_active_row_number();

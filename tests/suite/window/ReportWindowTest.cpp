@@ -401,6 +401,48 @@ TEST_F(ReportWindow, TheSelectionDialogFilledInNarrowsTheGrid) {
   EXPECT_FALSE(zentest::FindWidget(W("DBGFrm"), "DBGFrm.cells") == nullptr);
 }
 
+// A value that is not of its field's type is said when the person accepts,
+// over the selection dialog, which stays open with what was typed; the
+// value put right, the selection is made.
+TEST_F(ReportWindow, AValueNotOfItsFieldsTypeKeepsTheSelectionDialogWithWhatWasTyped) {
+  Open();
+  data::TDataSet* chain = Form()->DBGFrm->DataSet();
+  const int before = chain->RecordCount();
+  std::string error, kept, after;
+  bool stayed = false;
+  zentest::WhenWindow("Selección y ordenamientos", [&](Gtk::Window& w) {
+    zentest::FocusWindow(w);
+    zentest::Click(*zentest::FindLabel(*zentest::FindWidget(w, "Campos"), "(COD_EMPL)"));
+    zentest::Type("1000006");
+    zentest::Key("Return");
+    zentest::Type("x");  // a second condition, not a number
+    zentest::Key("Return");
+    zentest::WhenWindow("Error", [&](Gtk::Window& e) {
+      error = zentest::Texts(e);
+      zentest::SaveScreenshot(e, "dialog-selection-error");
+      zentest::FocusWindow(e);
+      zentest::Key("Return");
+    });
+    zentest::Click(*zentest::FindWidget(w, "&Aceptar"));
+    zentest::Pump();
+    stayed = w.get_visible();
+    kept = zentest::Texts(*zentest::FindWidget(w, "Condiciones"));
+    // The wrong one taken away, the selection is accepted.
+    zentest::Click(*zentest::FindLabel(*zentest::FindWidget(w, "Condiciones"), "= x"));
+    zentest::Click(*zentest::FindWidget(w, "QuitarCondicion"));
+    after = zentest::Texts(*zentest::FindWidget(w, "Condiciones"));
+    zentest::Click(*zentest::FindWidget(w, "&Aceptar"));
+  });
+  zentest::Click(W("DBQbe1"));
+  zentest::Pump();
+  EXPECT_NE(error.find("'x' no es un valor válido"), std::string::npos) << error;
+  EXPECT_TRUE(stayed);
+  EXPECT_NE(kept.find("(COD_EMPL) = 1000006\nIdentificación (COD_EMPL) = x"), std::string::npos) << kept;
+  EXPECT_EQ(after.find("= x"), std::string::npos) << after;
+  EXPECT_GT(chain->RecordCount(), 0);
+  EXPECT_LT(chain->RecordCount(), before);
+}
+
 TEST_F(ReportWindow, TheSaveDialogFilledInWritesTheFile) {
   Open();
   const std::string file = dir.file("cadena");
