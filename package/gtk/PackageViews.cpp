@@ -83,7 +83,7 @@ class Selection {
       condField_.set_active_id(name);
       orderField_.set_active_id(name);
       // After the list has taken the focus for the click: the value comes next.
-      Glib::signal_idle().connect_once([this] { value_.grab_focus(); });
+      Glib::signal_idle().connect_once(sigc::track_obj([this] { value_.grab_focus(); }, value_));
     });
     left->pack_start(*Scrolled(fields_), Gtk::PACK_EXPAND_WIDGET);
     columns->pack_start(*left, Gtk::PACK_EXPAND_WIDGET);

@@ -43,16 +43,17 @@ TMenuWindow::TMenuWindow(TMenuHost& host) : host_(host) {
   // The form is placed after the toolkit has finished placing the frame:
   // bounds changed while it allocates would be lost.
   frame_->signal_size_allocate().connect([this](Gtk::Allocation&) {
-    if (resizePending_) return;
-    resizePending_ = true;
-    Glib::signal_idle().connect_once([this] {
-      resizePending_ = false;
+    if (resize_.connected()) return;
+    resize_ = Glib::signal_idle().connect([this] {
       Resized();
+      return false;
     });
   });
 }
 
 TMenuWindow::~TMenuWindow() {
+  // A resize not handled yet goes with the window.
+  resize_.disconnect();
   if (!started_ || !frame_) return;
   for (guint s : signals_) g_source_remove(s);
   // The module's window belongs to its form, not to the frame.

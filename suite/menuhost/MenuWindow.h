@@ -45,9 +45,9 @@ class TMenuWindow {
   TMenuHost& host_;
   bool started_ = false;
   bool closed_ = false;
-  bool resizePending_ = false;
   bool interrupted_ = false;
   unsigned signals_[2] = {0, 0};
+  sigc::connection resize_;  // the resize handled once the frame is placed
   int lastWidth_ = 0, lastHeight_ = 0;
   std::unique_ptr<forms::TUIDriver> driver_;
   std::unique_ptr<Gtk::Window> frame_;  // made once the toolkit is up

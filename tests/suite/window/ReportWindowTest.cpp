@@ -327,6 +327,21 @@ TEST_F(ReportWindow, AltAndTheMarkedLetterPressesTheButtonInFront) {
   zentest::Pump();
 }
 
+// The frame is placed before its new size reaches the module, which waits
+// until the toolkit is idle: a frame gone in between leaves nothing behind
+// that still runs (the leak checker's build sees a late one use it).
+TEST_F(ReportWindow, AFrameGoneBeforeItsResizeReachedTheModuleLeavesNothingToRun) {
+  Open();
+  window->Frame().resize(800, 500);
+  for (int i = 0; i < 1000 && window->Frame().get_allocated_width() != 800; ++i)
+    g_main_context_iteration(nullptr, FALSE);
+  ASSERT_EQ(window->Frame().get_allocated_width(), 800);
+  window.reset();
+  zentest::Pump();
+  // The module is still there for the menu to unload.
+  EXPECT_NE(host->Form(), nullptr);
+}
+
 TEST_F(ReportWindow, ResizingTheFrameAndTheResizeExportRealignTheWindow) {
   Open();
   auto* form = Form();
