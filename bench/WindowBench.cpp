@@ -2,9 +2,13 @@
 // call to the first frame drawn of the logged-in form on the sample
 // database, and what one step of scrolling a grid over 10,000 rows costs to
 // draw, for a plain dataset and for the report form's chain grid (whose
-// rows look up their names on the application server as they are drawn).
-//   bench_window [ROUNDS [STEPS]]
+// rows look up their names on the application server as they are drawn);
+// and what opening and closing the preview many times leaves behind: the
+// heap in use, resident memory, the program's windows and open files.
+//   bench_window [ROUNDS [STEPS [PREVIEWS]]]
+#include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -162,6 +166,68 @@ GridFigures ChainGrid(const std::string& database, int steps, int& rows) {
   return f;
 }
 
+// What the program holds now: heap in use, resident memory, its windows
+// (the toolkit's toplevels, shown or not) and its open files.
+struct Held {
+  double heapMb = 0, residentMb = 0;
+  int windows = 0, files = 0;
+};
+
+Held HeldNow() {
+  Held h;
+  h.heapMb = static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  h.residentMb = static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+  h.windows = static_cast<int>(Gtk::Window::list_toplevels().size());
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++h.files;
+  return h;
+}
+
+// The chain report's preview opened from "Preliminar" and closed with Escape,
+// `times` times over, after `warm` openings that fill the caches.
+std::vector<Held> PreviewAgain(const std::string& database, int warm, int times) {
+  std::ostringstream out;
+  menuhost::TMenuHost host(Settings(database), out);
+  menuhost::TMenuWindow window(host);
+  if (!window.Open()) {
+    std::fprintf(stderr, "bench_window: the module did not load\n%s\n", out.str().c_str());
+    std::exit(1);
+  }
+  zentest::Pump();
+  auto* form = dynamic_cast<TfrmFormaReporte*>(host.Form());
+  std::vector<Held> held;
+  int shown = 0;
+  auto once = [&] {
+    zentest::WhenWindow("Preview", [&](Gtk::Window& w) {
+      ++shown;
+      zentest::FocusWindow(w);
+      zentest::Key("Escape");
+    });
+    forms::gtk::Dispatch([&] { form->BitBtnPrelimin->Click(); });
+    zentest::Pump(std::chrono::milliseconds(5));
+  };
+  for (int i = 0; i < warm; ++i) once();
+  malloc_trim(0);
+  held.push_back(HeldNow());
+  for (int i = 0; i < times; ++i) {
+    once();
+    if ((i + 1) % std::max(1, times / 4) == 0) {
+      malloc_trim(0);
+      held.push_back(HeldNow());
+    }
+  }
+  if (shown != warm + times) {
+    std::fprintf(stderr, "bench_window: the preview showed %d times of %d\n", shown, warm + times);
+    std::exit(1);
+  }
+  window.Close();
+  return held;
+}
+
 std::string MakeDatabase(const fs::path& file, int chains) {
   fs::remove(file);
   db::TDbConnection c("SQLite", db::TDbParams{{"DATABASE", file.string()}});
@@ -181,21 +247,25 @@ void Print(const char* what, const Figures& f, double limit) {
 
 int main(int argc, char** argv) {
   if (bench::AskedForHelp(argc, argv,
-                          "usage: bench_window [ROUNDS [STEPS]]\n"
+                          "usage: bench_window [ROUNDS [STEPS [PREVIEWS]]]\n"
                           "\n"
                           "Starts a private X server and measures the report window on it: the time\n"
                           "from the load call to the first frame drawn of the logged-in form on the\n"
                           "sample database (ROUNDS loads), and what one step of scrolling costs to draw\n"
                           "(STEPS steps, of 3 rows and of a page) for a grid over 10,000 rows of a\n"
                           "plain dataset and for the report form's chain grid over a database of\n"
-                          "about 10,000 links, whose rows look up names on the server as they show.\n"
+                          "about 10,000 links, whose rows look up names on the server as they show;\n"
+                          "then what opening and closing the chain report's preview PREVIEWS times\n"
+                          "leaves behind (heap in use, resident memory, windows, open files).\n"
                           "\n"
                           "  ROUNDS      loads of the module (10 unless given)\n"
                           "  STEPS       scrolling steps per grid (300 unless given)\n"
+                          "  PREVIEWS    openings of the preview (200 unless given)\n"
                           "  -h, --help  this text\n"))
     return 0;
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
   const int steps = argc > 2 ? std::max(1, std::atoi(argv[2])) : 300;
+  const int previews = argc > 3 ? std::max(4, std::atoi(argv[3])) : 200;
   if (!zentest::StartWindows()) return 1;
 
   const fs::path dir = fs::temp_directory_path() / ("zen-bench-window-" + std::to_string(getpid()));
@@ -219,6 +289,12 @@ int main(int argc, char** argv) {
   Print(what, chain.wheel, 16);
   std::snprintf(what, sizeof what, "%d chain rows, a page a step", chainRows);
   Print(what, chain.page, 16);
+  const std::vector<Held> held = PreviewAgain(suite::kSuiteDatabase, 10, previews);
+  for (size_t i = 0; i < held.size(); ++i)
+    std::printf("preview opened and closed %4d times   heap in use %7.2f MB  resident %7.2f MB  windows %d  "
+                "files %d\n",
+                10 + static_cast<int>(i) * std::max(1, previews / 4), held[i].heapMb, held[i].residentMb,
+                held[i].windows, held[i].files);
   fs::remove_all(dir);
   return 0;
 }
