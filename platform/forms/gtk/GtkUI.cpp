@@ -40,7 +40,8 @@ const char kFontAliases[] = R"(<?xml version="1.0"?>
 // form take exactly their stored bounds, so their style asks for no minimum
 // and no padding. The menus' pop-ups count as the menu bar's parts: their
 // items keep room around their captions and the arrow of a submenu its
-// size. Colours and fonts come per control (Views.cpp).
+// size. A hint is shown as the form library shows hints, black on the info
+// colour in the forms' face. Colours and fonts come per control (Views.cpp).
 const char kStyle[] = R"(
 .zen, .zen * {
   min-height: 0; min-width: 0; padding: 0; margin: 0;
@@ -62,6 +63,11 @@ const char kStyle[] = R"(
 .zen menu > menuitem { padding: 3px 6px; }
 .zen menu menuitem arrow { min-width: 16px; min-height: 16px; margin-left: 10px; }
 scrollbar.zen slider { min-width: 8px; min-height: 8px; }
+tooltip, tooltip.background {
+  background-color: #ffffe1; border: 1px solid #000000; border-radius: 0; box-shadow: none;
+  padding: 1px 3px; opacity: 1;
+}
+tooltip label { color: #000000; font-family: "Liberation Sans"; font-size: 11px; text-shadow: none; }
 )";
 
 void LoadFontAliases() {

@@ -254,6 +254,26 @@ TEST_F(Views, HintsEnabledStateAndTheLabelsWidthFollowTheControls) {
   s.button->SetShowHint(true);
   zentest::Pump();
   EXPECT_EQ(s.W(s.button).get_tooltip_text(), "Presentación Preliminar");
+  // The pointer resting on it shows the hint, black on the info colour.
+  s.window.present();
+  zentest::FocusWindow(s.window);
+  zentest::MoveTo(s.W(s.button), 5, 5);
+  Gtk::Window* tip = nullptr;
+  zentest::PumpUntil([&] {
+    for (Gtk::Window* w : Gtk::Window::list_toplevels())
+      if (w->get_mapped() && std::string(G_OBJECT_TYPE_NAME(w->gobj())) == "GtkTooltipWindow") tip = w;
+    return tip != nullptr;
+  });
+  ASSERT_NE(tip, nullptr) << "no hint shown";
+  zentest::Pump();
+  const auto image = zentest::Draw(*tip);
+  EXPECT_EQ(zentest::PixelAt(image, image->get_width() / 2, 1), 0xFFFFE1u);
+  int black = 0;
+  for (int x = 0; x < image->get_width(); ++x) black += zentest::PixelAt(image, x, image->get_height() / 2) == 0;
+  EXPECT_GT(black, 0) << "the hint's text";
+  zentest::SaveScreenshot(*tip, "views-hint");
+  zentest::MoveTo(s.window, s.window.get_allocated_width() - 2, s.window.get_allocated_height() - 2);
+  zentest::Pump();
 
   // A disabled button does not click: the person's click does nothing.
   int clicks = 0;
