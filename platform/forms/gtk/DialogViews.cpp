@@ -200,6 +200,9 @@ int ShowModalForm(TModalFormDialog& dialog, Gtk::Window* parent) {
   window.set_title(form.Caption());
   window.set_resizable(form.BorderStyle == bsSizeable || form.BorderStyle == bsSizeToolWin);
   window.set_type_hint(Gdk::WINDOW_TYPE_HINT_DIALOG);
+  // Over the middle of the window it belongs to, as the other dialogs open.
+  if (parent) window.set_transient_for(*parent);
+  window.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
   if (view->get_parent()) view->get_parent()->remove(*view);
   window.add(*view);
   // Not show_all: the view shows what the form shows, and no more.

@@ -516,7 +516,14 @@ TEST_F(ReportWindow, AFailingStartUpShowsTheErrorDialogWithItsKind) {
 
 TEST_F(ReportWindow, TheLogoOpensTheAboutBoxAndTheNotesButtonTheNotes) {
   Open();
-  zentest::WhenWindow("Acerca de ZenvaR", [](Gtk::Window& w) {
+  int offCentre = -1;
+  zentest::WhenWindow("Acerca de ZenvaR", [&](Gtk::Window& w) {
+    // It opens over the middle of the frame.
+    int x, y, fx, fy;
+    zentest::ScreenOrigin(w, x, y);
+    zentest::ScreenOrigin(window->Frame(), fx, fy);
+    offCentre = std::abs((x + w.get_allocated_width() / 2) - (fx + window->Frame().get_allocated_width() / 2)) +
+                std::abs((y + w.get_allocated_height() / 2) - (fy + window->Frame().get_allocated_height() / 2));
     zentest::SaveScreenshot(w, "dialog-about");
     zentest::FocusWindow(w);
     zentest::Click(*zentest::FindWidget(w, "BtnAceptar"));
@@ -524,6 +531,8 @@ TEST_F(ReportWindow, TheLogoOpensTheAboutBoxAndTheNotesButtonTheNotes) {
   zentest::Click(W("ImgZenvar"));
   zentest::Pump();
   EXPECT_EQ(pkg::FrmGnAcerc.get(), nullptr) << "the box is freed once closed";
+  EXPECT_GE(offCentre, 0);
+  EXPECT_LE(offCentre, 4);
 
   // Notes typed and accepted are stored, and the button's glyph says so.
   const uint32_t without = Pixel("NotasZenvar", 14, 14);
