@@ -79,6 +79,8 @@ class TDbConnection {
   void Commit() { drv_->Commit(); }
   void Rollback() { drv_->Rollback(); }
   bool InTransaction() const { return drv_->InTransaction(); }
+  /// See IDriverConnection::Lost.
+  bool Lost() const { return drv_->Lost(); }
   int64_t LastInsertId() { return drv_->LastInsertId(); }
   IDriverConnection& Driver() { return *drv_; }
 

@@ -2,6 +2,7 @@
 
 #include "platform/db/ADQuery.h"
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -141,6 +142,16 @@ void IDriverConnection::RunReadOnlyVariants(IDriverStatement& stmt, const std::v
   TDbResult r;
   RunReadOnly(stmt, values, r);
   out = ToVariantRows(std::move(r));
+}
+
+int LockTimeoutMs(const TDbParams& params) {
+  const std::string v = params.Get("LOCK_TIMEOUT");
+  if (v.empty()) return 10000;
+  char* end = nullptr;
+  const long ms = std::strtol(v.c_str(), &end, 10);
+  if (*end || ms < 1 || ms > 24L * 3600 * 1000)
+    throw EDbError("LOCK_TIMEOUT must be a number of milliseconds, not '" + v + "'");
+  return static_cast<int>(ms);
 }
 
 std::string HideSecret(std::string text, const std::string& secret) {

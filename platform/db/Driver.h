@@ -93,6 +93,10 @@ class IDriverConnection {
   /// RunReadOnly, with the rows as Variants (by default: RunReadOnly, then ToVariantRows).
   virtual void RunReadOnlyVariants(IDriverStatement& stmt, const std::vector<TDbValue>& values,
                                    TDbVariantRows& out);
+  /// True once the link to the database server is gone (the server
+  /// restarted, an administrator ended the connection): nothing can run on
+  /// the connection any more, and a new one is needed.
+  virtual bool Lost() const { return false; }
   /// The value the database gave the auto-increment column of the last insert.
   virtual int64_t LastInsertId() { throw EDbError("LastInsertId is not supported by this driver"); }
 
@@ -118,6 +122,13 @@ bool HasDriver(const std::string& driverId);
 /// ("MSSQL", "ORA") raises EDbError naming it. Error texts never carry the
 /// PASSWORD parameter.
 std::unique_ptr<IDriverConnection> OpenDriver(const std::string& driverId, const TDbParams& params);
+
+/// How long a statement waits for a row or table that another connection
+/// holds locked before it fails with EDbError: the LOCK_TIMEOUT parameter
+/// (milliseconds, at least 1), 10 seconds by default, the same on
+/// every driver. A long write by another program is then a clear error, not
+/// a request that never ends.
+int LockTimeoutMs(const TDbParams& params);
 
 /// Replaces every occurrence of `secret` in `text` (for error messages).
 std::string HideSecret(std::string text, const std::string& secret);

@@ -122,6 +122,7 @@ class PgStatement : public IDriverStatement {
 class PgConnection : public IDriverConnection {
  public:
   explicit PgConnection(const TDbParams& params) {
+    const int lockTimeout = LockTimeoutMs(params);
     std::vector<std::pair<std::string, std::string>> kv;
     auto add = [&](const char* key, const std::string& value) {
       if (!value.empty()) kv.emplace_back(key, value);
@@ -154,7 +155,8 @@ class PgConnection : public IDriverConnection {
     // would let a value end its literal early.
     ExecuteDirect(
         "SET DateStyle TO ISO, YMD; SET client_encoding TO 'UTF8'; SET client_min_messages TO warning; "
-        "SET standard_conforming_strings TO on");
+        "SET standard_conforming_strings TO on; SET lock_timeout TO " +
+        std::to_string(lockTimeout));
     // SCHEMA: the schemas searched for unqualified names, in order.
     std::string schema = params.Get("SCHEMA");
     if (!schema.empty()) {
@@ -211,6 +213,7 @@ class PgConnection : public IDriverConnection {
     if (InTransaction()) ExecuteDirect("ROLLBACK");
   }
   bool InTransaction() const override { return PQtransactionStatus(conn_) != PQTRANS_IDLE; }
+  bool Lost() const override { return !conn_ || PQstatus(conn_) == CONNECTION_BAD; }
 
   void RunReadOnly(IDriverStatement& stmt, const std::vector<TDbValue>& values, TDbResult& out) override {
     if (InTransaction()) throw EDbError("A read-only request cannot run inside an open transaction");

@@ -524,6 +524,7 @@ void SQLiteStatement::RunVariants(const std::vector<TDbValue>& values, TDbVarian
 class SQLiteConnection : public IDriverConnection {
  public:
   explicit SQLiteConnection(const TDbParams& params) {
+    const int lockTimeout = LockTimeoutMs(params);
     std::string file = params.Get("DATABASE");
     if (file.empty()) file = ":memory:";
     // A connection serves one thread at a time (the server leases each to one
@@ -538,7 +539,7 @@ class SQLiteConnection : public IDriverConnection {
       db_ = nullptr;
       throw EDbError("Cannot open the database '" + file + "': " + msg);
     }
-    sqlite3_busy_timeout(db_, 10000);
+    sqlite3_busy_timeout(db_, lockTimeout);
     sqlite3_create_function(db_, "CHR", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, ChrFunction, nullptr,
                             nullptr);
     if (file != ":memory:" && params.Get("JOURNAL", "WAL") == "WAL") ExecuteDirect("PRAGMA journal_mode=WAL");

@@ -489,7 +489,7 @@ void TNetServer::Stop() {
   listen_ = -1;
   std::unique_lock<std::mutex> g(lock_);
   for (int c : clients_) shutdown(c, SHUT_RDWR);
-  allDone_.wait(g, [&] { return active_ == 0; });
+  allDone_.wait(g, [&] { return active_ == 0 && ending_ == 0; });
 }
 
 void TNetServer::AcceptLoop() {
@@ -513,11 +513,20 @@ void TNetServer::AcceptLoop() {
     int one = 1;
     setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     std::thread([this, c] {
-      Serve(c);
+      std::shared_ptr<TServerSession> session;
+      Serve(c, session);
+      {
+        std::lock_guard<std::mutex> g(lock_);
+        std::erase(clients_, c);
+        close(c);
+        --active_;
+        ++ending_;
+      }
+      // The session ends (its row written) with its connection's place
+      // already free: a menu that reconnects at once finds room.
+      session.reset();
       std::lock_guard<std::mutex> g(lock_);
-      std::erase(clients_, c);
-      close(c);
-      --active_;
+      --ending_;
       allDone_.notify_all();
     }).detach();
   }
@@ -583,7 +592,7 @@ void Refuse(Channel& ch, const std::string& why) {
 
 }  // namespace
 
-void TNetServer::Serve(int fd) {
+void TNetServer::Serve(int fd, std::shared_ptr<TServerSession>& session) {
   try {
     // Nothing is read from a client before it has proved it holds the key,
     // and proving it and activating a class have one deadline, however the
@@ -591,7 +600,6 @@ void TNetServer::Serve(int fd) {
     Channel ch(fd, config_.Key, true);
     ch.SetDeadline(Clock::now() + std::chrono::milliseconds(config_.AuthTimeoutMs), config_.AuthTimeoutMs);
     ch.Handshake();
-    std::shared_ptr<TServerSession> session;
     // One buffer each way for the life of the connection.
     std::string f;
     TWireWriter out;
@@ -636,7 +644,8 @@ void TNetServer::Serve(int fd) {
       if (out.Bytes().capacity() > kKeepRoom) out = TWireWriter();
     }
   } catch (...) {
-    // The connection is gone, timed out or could not be read: its session goes with it.
+    // The connection is gone, timed out or could not be read: its session
+    // goes with it, once the connection's place is free.
   }
 }
 

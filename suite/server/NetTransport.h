@@ -62,7 +62,8 @@ class TNetServer {
 
  private:
   void AcceptLoop();
-  void Serve(int fd);
+  /// Serves a connection; the session it made is left in `session`.
+  void Serve(int fd, std::shared_ptr<TServerSession>& session);
   std::shared_ptr<TSuiteServer> server_;
   TNetServerConfig config_;
   int listen_ = -1;
@@ -73,6 +74,7 @@ class TNetServer {
   std::vector<int> clients_;  // open connections, each served by a thread of its own
   std::condition_variable allDone_;
   int active_ = 0;
+  int ending_ = 0;  // sessions of closed connections still ending
 };
 
 struct TNetClientConfig {

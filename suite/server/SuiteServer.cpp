@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <optional>
@@ -183,7 +184,7 @@ struct TServerPools {
   std::vector<std::unique_ptr<ReadConn>> idle;
   int open = 0;
 
-  std::mutex writeLock;
+  std::timed_mutex writeLock;
   std::unique_ptr<TDbConnection> writer;
 
   // SQLite: keeps the read connections' locks taken between their statements.
@@ -249,9 +250,23 @@ class ReadLease {
 // The one connection that writes (logins, sessions, the library's clean-up).
 class WriteLease {
  public:
-  WriteLease(TServerPools& p, const TServerConfig& cfg) : g_(p.writeLock) {
+  WriteLease(TServerPools& p, const TServerConfig& cfg) : g_(p.writeLock, std::defer_lock) {
+    // A request waits for the database's lock as long as the database lets
+    // one wait, here behind the other sessions' writes included: a long
+    // write by another program fails each request after that time, instead
+    // of the tenth in the queue after ten times that, when its menu has long
+    // taken the server for gone.
+    const int waitMs = db::LockTimeoutMs(cfg.Params);
+    if (!g_.try_lock_for(std::chrono::milliseconds(waitMs))) {
+      char waited[32];
+      std::snprintf(waited, sizeof waited, "%g", waitMs / 1000.0);
+      throw db::EDbError(std::string("database is locked: the request waited ") + waited +
+                         " s for the other sessions' writes");
+    }
     p.anchor->Release();  // its snapshot would hold back the checkpoint after the write
-    if (!p.writer)
+    // A connection the database ended (a restart, an administrator) is
+    // replaced: the failed request said so, the next one is served.
+    if (!p.writer || p.writer->Lost())
       p.writer = Logged(cfg, "open the database connection",
                             [&] { return std::make_unique<TDbConnection>(cfg.DriverId, cfg.Params); });
     c_ = p.writer.get();
@@ -259,7 +274,7 @@ class WriteLease {
   TDbConnection& operator*() { return *c_; }
 
  private:
-  std::lock_guard<std::mutex> g_;
+  std::unique_lock<std::timed_mutex> g_;
   TDbConnection* c_;
 };
 
@@ -330,8 +345,9 @@ ReadLease::~ReadLease() {
   if (!rc_) return;
   p_.anchor->Read();
   std::lock_guard<std::mutex> g(p_.lock);
-  if (rc_->Conn->InTransaction()) {
-    // A connection left mid-transaction by a failure is not handed on.
+  if (rc_->Conn->InTransaction() || rc_->Conn->Lost()) {
+    // A connection left mid-transaction by a failure, or one the database
+    // ended, is not handed on.
     --p_.open;
     rc_.reset();
   } else {
@@ -351,7 +367,22 @@ Variant& Arg(std::span<Variant* const> args, size_t i, const char* method) {
 // --- sessions --------------------------------------------------------------------------
 
 TServerSession::TServerSession(std::shared_ptr<TSuiteServer> server) : server_(std::move(server)) {}
-TServerSession::~TServerSession() = default;
+TServerSession::~TServerSession() {
+  // A session the menu never closed (the link cut, the idle limit, the
+  // server stopping) ends with its connection: its row says so too, or the
+  // suite would count it open for ever.
+  if (!state_.LoggedIn) return;
+  const TServerConfig& cfg = server_->Config();
+  try {
+    WriteLease w(*server_->pools_, cfg);
+    (*w).Execute("UPDATE GN_SESIO SET FEC_SALI = :F WHERE RMT_SESI = :S AND FEC_SALI IS NULL",
+                 {{"F", TDbValue(db::TDbDateTime{rtl::Now()})}, {"S", TDbValue(int64_t{state_.SessionId})}});
+  } catch (const rtl::Exception& e) {
+    ServerLog(cfg, "cannot close session " + std::to_string(state_.SessionId) + ": " + e.Message);
+  } catch (const std::exception& e) {
+    ServerLog(cfg, "cannot close session " + std::to_string(state_.SessionId) + ": " + e.what());
+  }
+}
 
 bool TServerSession::LoggedIn() const {
   std::lock_guard<std::mutex> g(lock_);
