@@ -101,16 +101,16 @@ class Store {
       lock_ = rtl::TFolderLock(path_);
       if (!lock_.Locked()) return;
     }
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    std::string data;
+    if (!rtl::ReadWholeFile(path_, data)) {
       // A writer starts a registry that is not there yet; one that is there
-      // but cannot be read must not be replaced by what little we know.
+      // but cannot be read (or is no file) must not be replaced by what
+      // little we know.
       usable_ = forWriting && errno == ENOENT;
       return;
     }
     usable_ = true;
-    Parse(ReadAll(fd));
-    ::close(fd);
+    Parse(data);
   }
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
@@ -154,18 +154,6 @@ class Store {
   }
 
  private:
-  static std::string ReadAll(int fd) {
-    std::string data;
-    char buf[8192];
-    while (true) {
-      const ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      data.append(buf, static_cast<size_t>(n));
-    }
-    return data;
-  }
-
   void Parse(const std::string& data) {
     Key* current = nullptr;
     size_t p = 0;

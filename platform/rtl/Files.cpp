@@ -36,11 +36,19 @@ bool WriteAll(int fd, std::string_view data) {
 
 bool ReadWholeFile(const std::string& localPath, std::string& out) {
   out.clear();
-  const int fd = ::open(localPath.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not waiting at the open: a named pipe (or a device) left at the name by
+  // whoever can write the folder would hold the reader there for ever. Only
+  // a regular file is read, and then as one.
+  const int fd = ::open(localPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  int err = 0;
+  if (::fstat(fd, &st) != 0) err = errno;
+  else if (!S_ISREG(st.st_mode)) err = EINVAL;
+  else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) err = errno;
+  if (err != 0) {
     ::close(fd);
+    errno = err;
     return false;
   }
   char buf[65536];

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "platform/os/Registry.h"
 #include "tests/support/FileLimits.h"
@@ -26,6 +30,13 @@ struct RegistryTest : ::testing::Test {
 mode_t ModeOf(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+// Opens the pipe's other end until the waiting reader has gone on, each
+// open letting one waiting open through; the test fails, rather than hangs.
+template <class Future>
+void LetGo(const std::string& pipe, Future& waiting) {
+  while (waiting.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+    ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK));
 }
 }  // namespace
 
@@ -92,6 +103,27 @@ TEST_F(RegistryTest, TightensAFileOthersCouldRead) {
   reg.WriteString("v", "2");
   EXPECT_EQ(ModeOf(file), 0600u);
   EXPECT_EQ(reg.ReadString("V"), "2");
+}
+
+// The start-up reads the menu's token here: a named pipe at the file's name
+// must not hold it at the open.
+TEST_F(RegistryTest, ANamedPipeAtItsNameHoldsNobodyAndIsNotReplaced) {
+  fs::create_directories(fs::path(file).parent_path());
+  ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+  auto start = std::async(std::launch::async, [] {
+    TRegistry reg;
+    const bool there = reg.KeyExists("DeZuzUvavIvi");
+    const bool made = reg.OpenKey("DeZuzUvavIvi", true);
+    return std::make_pair(there, made);
+  });
+  if (start.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    LetGo(file, start);
+    FAIL() << "the registry waits at the pipe";
+  }
+  EXPECT_EQ(start.get(), std::make_pair(false, false));
+  struct stat st;
+  ASSERT_EQ(lstat(file.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(RegistryTest, AFailedWriteLeavesTheValuesThatWereThere) {

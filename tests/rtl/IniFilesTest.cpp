@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "platform/rtl/IniFiles.h"
 #include "tests/support/FileLimits.h"
@@ -31,6 +34,13 @@ const char* kTextos =
     "\r\n"
     "[GRILLA]\r\n"
     "ColorFilaA=clWhite\r\n";
+// Opens the pipe's other end until the waiting reader has gone on, each
+// open letting one waiting open through; the test fails, rather than hangs.
+template <class Future>
+void LetGo(const std::string& pipe, Future& waiting) {
+  while (waiting.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+    ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK));
+}
 }  // namespace
 
 TEST(IniFile, ReadsWithoutRegardToCase) {
@@ -158,6 +168,33 @@ TEST(IniFile, UnwritableFileRaises) {
   } catch (const EIniFileException& e) {
     EXPECT_EQ(e.Message, "Unable to write to " + dir.file("taken.ini"));
   }
+}
+
+// Whoever can write the settings' folder could leave a named pipe at a
+// file's name: reading it would wait at the open for a writer that never
+// comes, and the program with it.
+TEST(IniFile, ANamedPipeAtItsNameIsNoFileAndHoldsNobody) {
+  zentest::TempDir dir;
+  const std::string pipe = dir.file("textos.ini");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  auto read = std::async(std::launch::async, [&] {
+    TIniFile ini(pipe);
+    return ini.ReadString("GRILLA", "ColorFoco", "none");
+  });
+  if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    LetGo(pipe, read);
+    FAIL() << "the reader waits at the pipe";
+  }
+  EXPECT_EQ(read.get(), "none");
+  auto write = std::async(std::launch::async, [&] { TIniFile(pipe).WriteString("GRILLA", "ColorFoco", "clRed"); });
+  if (write.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    LetGo(pipe, write);
+    FAIL() << "the writer waits at the pipe";
+  }
+  EXPECT_THROW(write.get(), EIniFileException);
+  struct stat st;
+  ASSERT_EQ(lstat(pipe.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "what stood at the name is not replaced";
 }
 
 TEST(IniFile, AFailedWriteLeavesTheOldFileWhole) {
