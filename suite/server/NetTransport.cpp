@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/rtl/SysUtils.h"
 #include "suite/server/Wire.h"
@@ -396,16 +398,46 @@ void SendError(Channel& ch, uint8_t kind, const std::string& message) {
 
 std::string DefaultKeyFile() {
   if (const char* p = std::getenv("ZEN_APPSERVER_KEYFILE"); p && *p) return p;
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : "/tmp") + "/.config/zenvar/appserver.key";
+  // Without $HOME, the user's home as the system knows it: never a shared
+  // folder such as /tmp, where another user could have left the key (or the
+  // folders on its way) beforehand.
+  std::string home;
+  if (const char* h = std::getenv("HOME"); h && *h) {
+    home = h;
+  } else {
+    std::vector<char> buf(16384);
+    passwd pw{}, *found = nullptr;
+    if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+        *found->pw_dir)
+      home = found->pw_dir;
+  }
+  return home.empty() ? std::string() : home + "/.config/zenvar/appserver.key";
 }
 
 std::string LoadKey(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw rtl::EInOutError("Cannot read the key file " + path + ": " + std::strerror(errno), errno);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string key = rtl::Trim(ss.str());
+  if (path.empty())
+    throw rtl::EInOutError("No key file: this user has no home folder; name the key file with --key-file or "
+                           "ZEN_APPSERVER_KEYFILE");
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) throw rtl::EInOutError("Cannot read the key file " + path + ": " + std::strerror(errno), errno);
+  struct stat st;
+  const bool isFile = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  // A key that someone else could have put there or could change is not
+  // the installation's: whoever did would talk to the server as it.
+  const bool guarded = isFile && (st.st_uid == geteuid() || st.st_uid == 0) && (st.st_mode & 022) == 0;
+  std::string text;
+  if (guarded) {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0 && text.size() < 65536) text.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  if (!isFile) throw rtl::EInOutError("The key file " + path + " is not a file");
+  if (!guarded)
+    throw rtl::EInOutError("The key file " + path +
+                           " could be changed by another user: it must belong to this user (or root) and be "
+                           "writable by nobody else (chmod go-w)");
+  std::string key = rtl::Trim(text);
   if (key.empty()) throw rtl::EInOutError("The key file " + path + " holds no key");
   return key;
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 
 #include <atomic>
 #include <chrono>
@@ -478,6 +479,59 @@ TEST(NetKey, ANewKeyIsPrivateAndReadBackTheSame) {
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_NE(suite::LoadOrCreateKey(dir.file("other.key")), key);
+}
+
+// A key someone else could have left or could change is not taken: whoever
+// did would hold the installation's key.
+TEST(NetKey, AKeyFileOthersCouldChangeIsRefused) {
+  zentest::TempDir dir;
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool otherOwner;
+    bool taken;
+  } cases[] = {
+      {"own, private", 0600, false, true},
+      {"own, readable by all", 0644, false, true},
+      {"own, group may write", 0660, false, false},
+      {"own, anybody may write", 0666, false, false},
+      {"another user's", 0600, true, false},
+  };
+  for (const Case& c : cases) {
+    if (c.otherOwner && geteuid() != 0) continue;  // only root can give a file away
+    const std::string path = dir.file(std::string(c.name) + ".key");
+    { std::ofstream(path) << "00112233445566778899aabbccddeeff\n"; }
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    if (c.otherOwner) ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    for (auto load : {&suite::LoadKey, &suite::LoadOrCreateKey}) {
+      try {
+        EXPECT_EQ(load(path), "00112233445566778899aabbccddeeff") << c.name;
+        EXPECT_TRUE(c.taken) << c.name;
+      } catch (const rtl::EInOutError& e) {
+        EXPECT_FALSE(c.taken) << c.name << ": " << e.Message;
+        EXPECT_NE(e.Message.find("another user"), std::string::npos) << e.Message;
+      }
+    }
+  }
+  EXPECT_THROW(suite::LoadKey(dir.path().string()), rtl::EInOutError) << "a folder";
+}
+
+// Without $HOME the key is the user's own still, never in a folder that every
+// user may write, such as /tmp.
+TEST(NetKey, WithoutAHomeVariableTheKeyStaysInTheUsersHome) {
+  const char* was = std::getenv("HOME");
+  const std::string saved = was ? was : "";
+  const char* file = std::getenv("ZEN_APPSERVER_KEYFILE");
+  const std::string savedFile = file ? file : "";
+  unsetenv("HOME");
+  unsetenv("ZEN_APPSERVER_KEYFILE");
+  const std::string path = suite::DefaultKeyFile();
+  if (was) setenv("HOME", saved.c_str(), 1);
+  if (file) setenv("ZEN_APPSERVER_KEYFILE", savedFile.c_str(), 1);
+  const passwd* pw = getpwuid(geteuid());
+  ASSERT_NE(pw, nullptr);
+  EXPECT_EQ(path, std::string(pw->pw_dir) + "/.config/zenvar/appserver.key");
+  EXPECT_THROW(suite::LoadKey(""), rtl::EInOutError);
 }
 
 }  // namespace
