@@ -59,7 +59,9 @@ services_start() {
   chmod 755 "$ZEN_PG_TMP"
   [ "$(id -u)" -eq 0 ] && chown postgres: "$ZEN_PG_TMP"
   pw=$(head -c 18 /dev/urandom | od -An -tx1 | tr -d ' \n')
-  printf '%s\n' "$pw" > "$ZEN_PG_TMP/pw"
+  # The folder is open to all (the server's owner must reach it): the
+  # password file is not, for the seconds initdb reads it.
+  (umask 077; printf '%s\n' "$pw" > "$ZEN_PG_TMP/pw")
   [ "$(id -u)" -eq 0 ] && chown postgres: "$ZEN_PG_TMP/pw"
   if ! _zen_pg_as_owner "$bin/initdb" -D "$ZEN_PG_TMP/data" -U postgres -E UTF8 --locale=C.UTF-8 \
         --auth=scram-sha-256 --pwfile="$ZEN_PG_TMP/pw" >"$ZEN_PG_TMP/initdb.log" 2>&1; then
