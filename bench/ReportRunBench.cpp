@@ -300,6 +300,24 @@ std::string MakeDatabase(const fs::path& file, int chains) {
   return file.string();
 }
 
+// Under `perf record -D -1 --control fifo:CTL,ACK`, with ZEN_PERF_CTL=CTL and
+// ZEN_PERF_ACK=ACK, only the module's runs are sampled.
+void Profile(const char* what) {
+  const char* ctl = getenv("ZEN_PERF_CTL");
+  const char* ack = getenv("ZEN_PERF_ACK");
+  if (!ctl || !ack) return;
+  if (std::FILE* f = std::fopen(ctl, "w")) {
+    std::fputs(what, f);
+    std::fputs("\n", f);
+    std::fclose(f);
+  }
+  if (std::FILE* f = std::fopen(ack, "r")) {
+    char buf[16];
+    if (!std::fgets(buf, sizeof buf, f)) buf[0] = 0;
+    std::fclose(f);
+  }
+}
+
 size_t HeapInUse() { return mallinfo2().uordblks; }
 
 // The process's peak resident memory since the last ResetPeakMemory, in bytes.
@@ -382,9 +400,11 @@ class Menu {
     ModuleRun r;
     malloc_trim(0);
     ResetPeakMemory();
+    Profile("enable");
     auto t0 = bench::Now();
     Do("click BitBtnPrelimin");
     r.seconds = bench::Seconds(t0);
+    Profile("disable");
     r.peakBytes = PeakMemory();
     if (host_->Driver().Pending() || host_->Driver().Mismatches()) Fail("the preview was not answered");
     r.pdfBytes = fs::file_size(pdf);
