@@ -11,10 +11,13 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -205,6 +208,78 @@ struct FontUse {
   }
 };
 
+// --- packing ------------------------------------------------------------------------
+
+// Packs one stream at a time on a thread of its own, so that a page's
+// content is compressed while the next page is being drawn. The output is
+// the same as packing it in place: the same level, the same whole input.
+class Packer {
+ public:
+  Packer() {
+    z_ = libdeflate_alloc_compressor(6);
+    if (!z_) throw EReportError("PDF: cannot start compression");
+  }
+  ~Packer() {
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    libdeflate_free_compressor(z_);
+  }
+  Packer(const Packer&) = delete;
+  Packer& operator=(const Packer&) = delete;
+
+  /// Starts packing `data`, which is swapped for a buffer of an earlier
+  /// input (empty, with its room). The one before must have been taken.
+  void Start(std::string& data) {
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      in_.swap(data);
+      data.clear();
+      state_ = kPacking;
+    }
+    wake_.notify_all();
+  }
+  /// Waits for the packed bytes of the last Start.
+  const std::string& Take(size_t& len) {
+    std::unique_lock<std::mutex> g(lock_);
+    done_.wait(g, [this] { return state_ != kPacking; });
+    state_ = kIdle;
+    if (len_ == 0) throw EReportError("PDF: compression failed");
+    len = len_;
+    return out_;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> g(lock_);
+    for (;;) {
+      wake_.wait(g, [this] { return stop_ || state_ == kPacking; });
+      if (stop_) return;
+      g.unlock();
+      out_.resize(libdeflate_zlib_compress_bound(z_, in_.size()));
+      const size_t len = libdeflate_zlib_compress(z_, in_.data(), in_.size(), out_.data(), out_.size());
+      g.lock();
+      len_ = len;
+      state_ = kPacked;
+      done_.notify_all();
+    }
+  }
+
+  enum { kIdle, kPacking, kPacked };
+  libdeflate_compressor* z_ = nullptr;
+  std::mutex lock_;
+  std::condition_variable wake_, done_;
+  int state_ = kIdle;
+  bool stop_ = false;
+  std::string in_, out_;
+  size_t len_ = 0;
+  std::thread thread_;
+};
+
 // --- the content of one page -------------------------------------------------------
 
 // The graphics state the stream has set, so that nothing is said twice.
@@ -237,6 +312,7 @@ class Writer {
       kids.push_back(Page(pages_.Page(i)));
       if (progress) progress(i + 1, pages_.Count());
     }
+    WritePacked();
     for (auto& fr : faces_) WriteFont(*fr);
 
     Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -326,6 +402,7 @@ class Writer {
   }
   // A stream object; `dict` holds the entries besides /Length and /Filter.
   void Stream(int id, const std::string& dict, const char* data, size_t n, bool compress = true) {
+    WritePacked();
     const char* body = data;
     size_t len = n;
     if (compress) {
@@ -334,10 +411,28 @@ class Writer {
       if (len == 0) throw EReportError("PDF: compression failed");
       body = zbuf_.data();
     }
+    PutStream(id, dict, compress, body, len);
+  }
+  void PutStream(int id, const std::string& dict, bool compressed, const char* body, size_t len) {
     Begin(id);
-    Put("<<" + dict + (compress ? "/Filter/FlateDecode" : "") + "/Length " + std::to_string(len) + ">>stream\n");
+    Put("<<" + dict + (compressed ? "/Filter/FlateDecode" : "") + "/Length " + std::to_string(len) + ">>stream\n");
     Put(body, len);
     Put("\nendstream\nendobj\n");
+  }
+  // A page's content goes to the packer; it is written, in its place in the
+  // file, before whatever is written next.
+  void StreamPacked(int id, std::string& data) {
+    WritePacked();
+    packer_.Start(data);
+    packing_ = id;
+  }
+  void WritePacked() {
+    if (!packing_) return;
+    const int id = packing_;
+    packing_ = 0;
+    size_t len = 0;
+    const std::string& body = packer_.Take(len);
+    PutStream(id, "", true, body.data(), len);
   }
   void Stream(int id, const std::string& dict, const std::string& data) { Stream(id, dict, data.data(), data.size()); }
 
@@ -367,7 +462,7 @@ class Writer {
     DrawWaiting();
     EndText();
     int content = NewObj(), pageObj = NewObj();
-    Stream(content, "", c_);
+    StreamPacked(content, c_);
     std::string s = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
     Num(s, page.Width * k);
     Num(s, page.Height * k);
@@ -1385,6 +1480,8 @@ class Writer {
   std::vector<std::pair<int, std::string>> objects_;  // waiting for their object stream
   libdeflate_compressor* z_ = nullptr;
   std::string zbuf_;
+  Packer packer_;
+  int packing_ = 0;  // the object whose stream the packer holds
   std::string c_;  // the page's content
   GState g_;
   // What waits to be drawn on the page being written (see Wait).
