@@ -23,7 +23,7 @@ TReadAnchor::~TReadAnchor() {
 
 void TReadAnchor::Reading() {
   std::lock_guard<std::mutex> g(lock_);
-  if (!usable_ || stop_) return;
+  if (!usable_ || stop_ || checkpointing_) return;
   lastRead_ = std::chrono::steady_clock::now();
   if (holding_) return;
   try {
@@ -76,10 +76,41 @@ void TReadAnchor::Watch() {
       changed_.wait(g, [this] { return stop_ || holding_; });
       continue;
     }
-    const auto due = std::min(lastRead_ + kPause, since_ + kLongest);
-    if (std::chrono::steady_clock::now() >= due) ReleaseLocked();
-    else changed_.wait_until(g, due);
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= lastRead_ + kPause) {
+      ReleaseLocked();
+    } else if (now >= since_ + kLongest) {
+      ReleaseLocked();
+      Checkpoint(g);
+    } else {
+      changed_.wait_until(g, std::min(lastRead_ + kPause, since_ + kLongest));
+    }
   }
+}
+
+// A writer starts the log over only when it finds the whole log copied into
+// the database and nobody reading it; reads that never pause would always
+// have the anchor's snapshot in it, and the log would grow for as long as
+// they go on. So between two transactions of its own the anchor copies the
+// log and starts it over itself, waiting a moment at most for a writer or a
+// reader (what it cannot do now it does the next time). Meanwhile reads go
+// without it.
+void TReadAnchor::Checkpoint(std::unique_lock<std::mutex>& g) {
+  if (!conn_) return;
+  checkpointing_ = true;
+  g.unlock();
+  bool failed = false;
+  try {
+    const int64_t timeout = conn_->Execute("PRAGMA busy_timeout").Rows.at(0).at(0).AsInt();
+    conn_->ExecuteDirect("PRAGMA busy_timeout=" + std::to_string(kCheckpointWait.count()));
+    conn_->Execute("PRAGMA wal_checkpoint(RESTART)");
+    conn_->ExecuteDirect("PRAGMA busy_timeout=" + std::to_string(timeout));
+  } catch (const std::exception&) {
+    failed = true;
+  }
+  g.lock();
+  checkpointing_ = false;
+  if (failed) conn_.reset();  // a new one next time
 }
 
 }  // namespace suite

@@ -9,7 +9,9 @@
 // keeps the lock taken for the others, which still begin each statement on
 // the newest data. Its snapshot holds back the checkpoints that would copy
 // the log past it into the database, so it is let go before the server
-// writes, when reads have paused, and every so often while they go on.
+// writes, when reads have paused, and every so often while they go on; then
+// it copies the log and starts it over itself, so that another program's
+// writes never make the log grow for as long as the reads go on.
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -42,10 +44,13 @@ class TReadAnchor {
   /// How long the anchor holds on after the last read, and at most.
   static constexpr std::chrono::milliseconds kPause{100};
   static constexpr std::chrono::milliseconds kLongest{1000};
+  /// How long the anchor's checkpoint waits for a writer or a reader.
+  static constexpr std::chrono::milliseconds kCheckpointWait{10};
 
  private:
   void ReleaseLocked();
   void Watch();
+  void Checkpoint(std::unique_lock<std::mutex>& g);
 
   std::string driverId_;
   db::TDbParams params_;
@@ -53,7 +58,7 @@ class TReadAnchor {
   std::mutex lock_;
   std::condition_variable changed_;
   std::unique_ptr<db::TDbConnection> conn_;
-  bool holding_ = false, stop_ = false;
+  bool holding_ = false, stop_ = false, checkpointing_ = false;
   std::chrono::steady_clock::time_point since_, lastRead_;
   std::thread watcher_;
 };
