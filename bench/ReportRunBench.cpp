@@ -9,6 +9,7 @@
 // The chain report runs over a database of `chain chains` chains (3,333 make
 // about 10,000 links), the employee report over one of `employee chains`
 // (667 make about 2,000 employees).
+#include <fcntl.h>
 #include <malloc.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -16,12 +17,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/BenchClock.h"
@@ -478,6 +482,111 @@ void Print(const char* what, int links, const Figures& f) {
               f.last.peakBytes / 1048576.0);
 }
 
+// Another program that writes while the report runs: it draws numbers from a
+// counter as the library does (a write transaction that reads the counter
+// and sets it one higher) and logs a flag row, one draw a millisecond, until
+// told to stop; then says how many it drew.
+class Writer {
+ public:
+  explicit Writer(const std::string& database) {
+    int toChild[2], fromChild[2];
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0) std::exit(1);
+    pid_ = fork();
+    if (pid_ < 0) std::exit(1);
+    if (pid_ == 0) {
+      close(toChild[1]);
+      close(fromChild[0]);
+      _exit(Serve(database, toChild[0], fromChild[1]));
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    stop_ = toChild[1];
+    from_ = fdopen(fromChild[0], "r");
+  }
+  /// Stops it: the draws it made, -1 when one failed.
+  long Stop() {
+    close(stop_);
+    long draws = -1;
+    if (std::fscanf(from_, "%ld", &draws) != 1) draws = -1;
+    std::fclose(from_);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? draws : -1;
+  }
+
+ private:
+  static int Serve(const std::string& database, int stop, int out) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(database.c_str(), &db) != SQLITE_OK) return 1;
+    sqlite3_busy_timeout(db, 10000);
+    auto run = [&](const char* sql) {
+      if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+      std::fprintf(stderr, "writer: %s\n", sqlite3_errmsg(db));
+      return false;
+    };
+    if (!run("INSERT INTO GN_CORMT VALUES (1, 'BENCH', 0)")) return 1;
+    long draws = 0;
+    fcntl(stop, F_SETFL, O_NONBLOCK);
+    char c;
+    while (read(stop, &c, 1) < 0 && errno == EAGAIN) {
+      if (!run("BEGIN IMMEDIATE") || !run("SELECT RMT_MAXI FROM GN_CORMT WHERE COD_EMPR = 1 AND NOM_TABL = 'BENCH'") ||
+          !run("UPDATE GN_CORMT SET RMT_MAXI = RMT_MAXI + 1 WHERE COD_EMPR = 1 AND NOM_TABL = 'BENCH'") ||
+          !run("INSERT INTO GN_DLOGF (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, FEC_PROC, "
+               "RMT_FLAG, TXT_FLAG) SELECT 'ADMIN', '2026-01-01', 'A', 2, 1, 'ADMIN', 'BENCH', '2026-01-01', "
+               "RMT_MAXI, 'a flag of the benchmark''s writer' FROM GN_CORMT WHERE COD_EMPR = 1 AND NOM_TABL = 'BENCH'") ||
+          !run("COMMIT"))
+        return 1;
+      ++draws;
+      usleep(1000);
+    }
+    sqlite3_close(db);
+    std::FILE* to = fdopen(out, "w");
+    std::fprintf(to, "%ld\n", draws);
+    std::fclose(to);
+    return 0;
+  }
+  pid_t pid_ = 0;
+  int stop_ = -1;
+  std::FILE* from_ = nullptr;
+};
+
+// The chain report of `chains` chains while another program writes: how
+// large the database's log grows meanwhile (sampled every 5 ms).
+int MeasureLog(int chains) {
+  const fs::path dir = fs::temp_directory_path() / ("zen-bench-wal-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  setenv("ZEN_ROOT", dir.c_str(), 1);
+  suite::LayDownInstallation();
+  const std::string database = MakeDatabase(dir / "chain.db", chains);
+  const std::string log = database + "-wal";
+  Writer writer(database);
+  std::atomic<bool> done{false};
+  std::atomic<uintmax_t> largest{0};
+  std::thread sampler([&] {
+    while (!done) {
+      std::error_code ec;
+      const uintmax_t n = fs::file_size(log, ec);
+      if (!ec && n > largest) largest = n;
+      usleep(5000);
+    }
+  });
+  ModuleRun r;
+  {
+    Menu menu(database, false);
+    r = menu.Run((dir / "chain.pdf").string());
+  }
+  done = true;
+  sampler.join();
+  const long draws = writer.Stop();
+  std::error_code ec;
+  const uintmax_t last = fs::file_size(log, ec);
+  std::printf("chain report of %d chains, %d pages, in %.2f s while another program drew %ld numbers: "
+              "the log at most %.2f MB, %.2f MB at the end\n",
+              chains, r.pages, r.seconds, draws, largest / 1048576.0, ec ? 0.0 : last / 1048576.0);
+  fs::remove_all(dir);
+  return draws < 0 ? 1 : 0;
+}
+
 int Count(const std::string& database, const char* sql) {
   sqlite3* db = OpenDb(database);
   Stmt s(db, sql);
@@ -491,6 +600,7 @@ int Count(const std::string& database, const char* sql) {
 int main(int argc, char** argv) {
   if (bench::AskedForHelp(argc, argv,
                          "usage: bench_report_run [CHAIN_CHAINS [EMPLOYEE_CHAINS [ROUNDS]]]\n"
+                         "       bench_report_run --log [CHAINS]\n"
                          "\n"
                          "The two reports as a person makes them in the menu, each beside the raw cost\n"
                          "of its statements on the same SQLite file; prints both times, their ratio,\n"
@@ -502,8 +612,12 @@ int main(int argc, char** argv) {
                          "  EMPLOYEE_CHAINS  chains of the employee report's database (667 unless\n"
                          "                   given, about 2,000 employees)\n"
                          "  ROUNDS           runs of each, the best counts (3 unless given)\n"
+                         "  --log [CHAINS]   instead, the chain report of CHAINS chains (16667 unless\n"
+                         "                   given) while another program writes: how large the\n"
+                         "                   database's log grows meanwhile\n"
                          "  -h, --help       this text\n"))
     return 0;
+  if (argc > 1 && std::string(argv[1]) == "--log") return MeasureLog(argc > 2 ? std::atoi(argv[2]) : 16667);
   const int chainChains = argc > 1 ? std::atoi(argv[1]) : 3333;
   const int employeeChains = argc > 2 ? std::atoi(argv[2]) : 667;
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
