@@ -4,6 +4,7 @@
 // X server, and what the window shows is read back from its pixels.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <fstream>
@@ -333,8 +334,13 @@ TEST_F(ReportWindow, AltAndTheMarkedLetterPressesTheButtonInFront) {
 TEST_F(ReportWindow, AFrameGoneBeforeItsResizeReachedTheModuleLeavesNothingToRun) {
   Open();
   window->Frame().resize(800, 500);
-  for (int i = 0; i < 1000 && window->Frame().get_allocated_width() != 800; ++i)
-    g_main_context_iteration(nullptr, FALSE);
+  // One event at a time, until the frame has its size: the module's turn,
+  // after it, is still to come.
+  sigc::connection tick = Glib::signal_timeout().connect([] { return true; }, 5);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (window->Frame().get_allocated_width() != 800 && std::chrono::steady_clock::now() < until)
+    g_main_context_iteration(nullptr, TRUE);
+  tick.disconnect();
   ASSERT_EQ(window->Frame().get_allocated_width(), 800);
   window.reset();
   zentest::Pump();
