@@ -160,8 +160,20 @@ class TGridView : public TView {
       if (current >= top_ + rows) top_ = current - rows + 1;
     }
     top_ = std::max(1, std::min(top_, std::max(1, count - rows + 1)));
+    // The column the keyboard is in comes into view when it changes (a
+    // person scrolling sideways with the bar is not brought back).
+    const int selected = grid_->SelectedIndex();
+    if (selected != selected_ && selected >= 0 && selected < static_cast<int>(columns_.size())) {
+      int x = 0;
+      for (int c = 0; c < selected; ++c) x += columns_[static_cast<size_t>(c)].Width + LineWidth();
+      const int w = columns_[static_cast<size_t>(selected)].Width + LineWidth();
+      const int room = CellsRect().get_width() - IndicatorWidth();
+      if (x < left_) left_ = x;
+      else if (x + w > left_ + room) left_ = x + w - room;
+    }
+    selected_ = selected;
     const int maxLeft = std::max(0, ColumnsWidth() - (CellsRect().get_width() - IndicatorWidth()));
-    left_ = std::min(left_, maxLeft);
+    left_ = std::max(0, std::min(left_, maxLeft));
     syncing_ = true;
     auto v = vbar_.get_adjustment();
     v->configure(top_ - 1, 0, std::max(count, 1), 1, std::max(1, rows - 1), std::min(rows, std::max(count, 1)));
@@ -377,6 +389,7 @@ class TGridView : public TView {
   uint64_t generation_ = ~0ull;
   int top_ = 1;
   int left_ = 0;
+  int selected_ = -1;  // the selected column when the view was last laid out
   bool vbarShown_ = false, hbarShown_ = false;
 };
 

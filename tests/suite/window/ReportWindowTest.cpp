@@ -584,6 +584,25 @@ TEST_F(ReportWindow, TheGridAndTheDatasetFollowEachOther) {
   auto* bar = dynamic_cast<Gtk::Scrollbar*>(zentest::FindWidget(W("DBGFrm"), "DBGFrm.vbar"));
   ASSERT_NE(bar, nullptr);
   EXPECT_GT(bar->get_value(), 0) << "scrolled to show the last row";
+  // The column the keyboard goes to comes into view: End, the last one;
+  // Home, the first; Left from there, each one before it.
+  auto* across = dynamic_cast<Gtk::Scrollbar*>(zentest::FindWidget(W("DBGFrm"), "DBGFrm.hbar"));
+  ASSERT_NE(across, nullptr);
+  ASSERT_TRUE(across->get_visible());
+  auto adj = across->get_adjustment();
+  zentest::Key("End");
+  EXPECT_EQ(grid->SelectedIndex(), static_cast<int>(grid->DrawColumns().size()) - 1);
+  EXPECT_EQ(adj->get_value(), adj->get_upper() - adj->get_page_size()) << "the last column shows";
+  zentest::Key("Home");
+  EXPECT_EQ(adj->get_value(), 0);
+  zentest::Key("End");
+  for (int i = 0; i < 5; ++i) zentest::Key("Left");
+  // Its cell is inside the view: from the column's left edge to its right.
+  int left = 0;
+  for (int c = 0; c < grid->SelectedIndex(); ++c) left += grid->DrawColumns()[static_cast<size_t>(c)].Width + 1;
+  EXPECT_GE(left, adj->get_value());
+  EXPECT_LE(left + grid->DrawColumns()[static_cast<size_t>(grid->SelectedIndex())].Width,
+            adj->get_value() + adj->get_page_size());
 }
 
 TEST_F(ReportWindow, TheEmployeePresentationBringsItsGridAndItsButtonToTheFront) {
