@@ -10,8 +10,10 @@
 // ZEN_APPSERVER_READ_PASSWORD. --schema creates the suite's tables in a new
 // database first; --sample fills them with the sample data as well;
 // --grant-read makes the reading role's views (PostgreSQL).
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -69,6 +71,16 @@ bool WholeNumber(const std::string& text, long lo, long hi, long& out) {
   if (errno != 0 || *end != '\0' || n < lo || n > hi) return false;
   out = n;
   return true;
+}
+
+// A new SQLite suite database holds the users' secret hashes: it is made
+// here, empty and for its owner's eyes only, before the database library
+// makes it with the permissions every new file gets (readable by all). Its
+// journals take the database's. One that is there already is left as it is.
+void PrivateNewDatabase(const std::string& file) {
+  if (file.empty() || file == ":memory:" || file.rfind("file:", 0) == 0) return;
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
 }
 
 }  // namespace
@@ -149,6 +161,7 @@ int main(int argc, char** argv) {
   };
   try {
     if (schema || sample > 0) {
+      if (rtl::SameText(cfg.DriverId, "SQLite")) PrivateNewDatabase(cfg.Params.Get("DATABASE"));
       db::TDbConnection c(cfg.DriverId, cfg.Params);
       suite::CreateSuiteSchema(c);
       if (sample > 0) {

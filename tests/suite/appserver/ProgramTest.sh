@@ -26,6 +26,8 @@ appserver_start --param DATABASE="$tmp/suite.db" --schema --port 0 --key-file "$
 tables=$(sqlite3 "$tmp/suite.db" "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name LIKE '%\_%' ESCAPE '\'")
 users=$(sqlite3 "$tmp/suite.db" "SELECT COUNT(*) FROM GN_USUAR")
 [ "$tables" -gt 20 ] && [ "$users" -eq 0 ] || fail "--schema made $tables tables and $users users"
+# It will hold the users' secret hashes: nobody else reads it.
+[ "$(stat -c %a "$tmp/suite.db")" = 600 ] || fail "the new database is readable by others ($(stat -c %a "$tmp/suite.db"))"
 appserver_stop
 
 sqlite3 "$tmp/suite.db" "INSERT INTO GN_PROGR (COD_PROG, NOM_PROG) VALUES ('ZNmTobre', 'kept')"
