@@ -270,7 +270,7 @@ void StopServer(ServerProcess& s) {
 }
 
 struct ServerFigures {
-  long rssKb = 0;
+  long rssKb = 0, peakKb = 0;
   int threads = 0, files = 0;
 };
 
@@ -280,6 +280,7 @@ ServerFigures Figures(pid_t pid) {
   std::string key;
   while (status >> key) {
     if (key == "VmRSS:") status >> f.rssKb;
+    else if (key == "VmHWM:") status >> f.peakKb;
     else if (key == "Threads:") status >> f.threads;
     std::getline(status, key);
   }
@@ -592,8 +593,8 @@ int Run(Options o) {
   // Every session has had time to end by the idle limit.
   std::this_thread::sleep_for(std::chrono::seconds(o.idleLimit + 2));
   ServerFigures last = Figures(server.pid);
-  std::printf("after the clients left: RSS %.1f MB, %d threads, %d files open\n", last.rssKb / 1024.0, last.threads,
-              last.files);
+  std::printf("after the clients left: RSS %.1f MB (at most %.1f MB), %d threads, %d files open\n",
+              last.rssKb / 1024.0, last.peakKb / 1024.0, last.threads, last.files);
 
   int failures = 0;
   {

@@ -5,8 +5,11 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <charconv>
+#include <semaphore>
 #include <stdexcept>
+#include <thread>
 #include <string_view>
 #include <vector>
 
@@ -30,7 +33,27 @@ std::string Hex(const unsigned char* p, size_t n) {
   return s;
 }
 
+// A hash holds its memory (19 MiB at the current strength) while it runs:
+// hashes at once beyond the processors that run them only add to the
+// server's memory (a hundred menus logging in together took it to 1.5 GB)
+// and finish none sooner. The others wait for a place.
+class HashPlace {
+ public:
+  HashPlace() { Places().acquire(); }
+  ~HashPlace() { Places().release(); }
+  HashPlace(const HashPlace&) = delete;
+  HashPlace& operator=(const HashPlace&) = delete;
+
+ private:
+  static std::counting_semaphore<>& Places() {
+    static std::counting_semaphore<> places(
+        static_cast<std::ptrdiff_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 64u)));
+    return places;
+  }
+};
+
 std::string Argon2id(const std::string& secret, const std::string& salt, const TSecretStrength& s) {
+  HashPlace place;
   std::string out(argon2_encodedlen(s.Passes, s.MemoryKiB, s.Lanes, static_cast<uint32_t>(salt.size()), kHashBytes,
                                     Argon2_id),
                   '\0');
@@ -102,6 +125,7 @@ bool VerifySecret(const std::string& secret, const std::string& stored) {
   // A stored text asks for the work: a damaged or planted one must not make
   // a login spend the server's memory.
   if (s.MemoryKiB > kMaxMemoryKiB || s.Passes > kMaxPasses || s.Lanes > kMaxLanes) return false;
+  HashPlace place;
   return argon2id_verify(stored.c_str(), secret.data(), secret.size()) == ARGON2_OK;
 }
 

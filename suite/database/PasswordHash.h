@@ -16,6 +16,10 @@ struct TSecretStrength {
   uint32_t Lanes = 1;
 };
 
+/// Hashing and verifying are safe from many threads at once; no more
+/// Argon2id hashes run at once than the computer has processors (the rest
+/// wait), so that logins together do not take memory they cannot use.
+
 /// A new hash of `secret` at the current strength, with a random salt.
 std::string HashSecret(const std::string& secret);
 /// The same with the given salt (deterministic sample data).

@@ -1,5 +1,9 @@
 // Stored login secrets: the current form, the older one still verifying,
 // and stored texts that must not verify or cost a login its memory.
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "suite/database/PasswordHash.h"
@@ -48,6 +52,23 @@ TEST(PasswordHash, MalformedOrCostlyStoredTextsDoNotVerify) {
        }) {
     EXPECT_FALSE(suite::VerifySecret("zenvar", stored)) << stored;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Many logins at once, more than the processors that hash them: each waits
+// its turn and gets its own answer.
+TEST(PasswordHash, ManyLoginsAtOnceEachGetTheirOwnAnswer) {
+  const std::string h = suite::HashSecret("zenvar");
+  const int logins = 3 * static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<int> answers(static_cast<size_t>(logins), -1);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < logins; ++i)
+    threads.emplace_back([&, i] { answers[static_cast<size_t>(i)] = suite::VerifySecret(i % 3 ? "zenvar" : "otra", h); });
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < logins; ++i) EXPECT_EQ(answers[static_cast<size_t>(i)], i % 3 ? 1 : 0) << i;
 }
 
 }  // namespace
