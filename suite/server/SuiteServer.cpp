@@ -184,8 +184,16 @@ struct TServerPools {
   std::vector<std::unique_ptr<ReadConn>> idle;
   int open = 0;
 
-  std::timed_mutex writeLock;
-  std::unique_ptr<TDbConnection> writer;
+  // The server's own connections, each for one request at a time: the one
+  // that writes (logins, sessions, notes, the library's clean-up), and on
+  // PostgreSQL the one that tells the database which session a reading
+  // connection serves; apart, so that reads go on while another program's
+  // long write holds up the writes.
+  struct Own {
+    std::timed_mutex lock;
+    std::unique_ptr<TDbConnection> conn;
+  };
+  Own writer, binder;
 
   // SQLite: keeps the read connections' locks taken between their statements.
   std::unique_ptr<TReadAnchor> anchor;
@@ -247,10 +255,13 @@ class ReadLease {
   std::unique_ptr<ReadConn> rc_;
 };
 
-// The one connection that writes (logins, sessions, the library's clean-up).
+// One of the server's own connections for a request: the writer, unless
+// it binds a reading connection to its session.
 class WriteLease {
  public:
-  WriteLease(TServerPools& p, const TServerConfig& cfg) : g_(p.writeLock, std::defer_lock) {
+  enum For { Writing, Binding };
+  WriteLease(TServerPools& p, const TServerConfig& cfg, For what = Writing)
+      : own_(what == Writing ? p.writer : p.binder), g_(own_.lock, std::defer_lock) {
     // A request waits for the database's lock as long as the database lets
     // one wait, here behind the other sessions' writes included: a long
     // write by another program fails each request after that time, instead
@@ -263,19 +274,18 @@ class WriteLease {
       throw db::EDbError(std::string("database is locked: the request waited ") + waited +
                          " s for the other sessions' writes");
     }
-    p.anchor->Release();  // its snapshot would hold back the checkpoint after the write
+    if (what == Writing) p.anchor->Release();  // its snapshot would hold back the checkpoint after the write
     // A connection the database ended (a restart, an administrator) is
     // replaced: the failed request said so, the next one is served.
-    if (!p.writer || p.writer->Lost())
-      p.writer = Logged(cfg, "open the database connection",
-                            [&] { return std::make_unique<TDbConnection>(cfg.DriverId, cfg.Params); });
-    c_ = p.writer.get();
+    if (!own_.conn || own_.conn->Lost())
+      own_.conn = Logged(cfg, "open the database connection",
+                         [&] { return std::make_unique<TDbConnection>(cfg.DriverId, cfg.Params); });
   }
-  TDbConnection& operator*() { return *c_; }
+  TDbConnection& operator*() { return *own_.conn; }
 
  private:
+  TServerPools::Own& own_;
   std::unique_lock<std::timed_mutex> g_;
-  TDbConnection* c_;
 };
 
 ReadLease::ReadLease(TServerPools& p, const TServerConfig& cfg, int16_t company, const std::string& user)
@@ -295,7 +305,7 @@ ReadLease::ReadLease(TServerPools& p, const TServerConfig& cfg, int16_t company,
     if (!rc_ && pg) {
       std::string base;
       {
-        WriteLease w(p, cfg);
+        WriteLease w(p, cfg, WriteLease::Binding);
         if (p.baseSchema.empty()) p.baseSchema = (*w).Execute("SELECT current_schema()").Rows.at(0).at(0).AsText();
         base = p.baseSchema;
       }
@@ -307,7 +317,7 @@ ReadLease::ReadLease(TServerPools& p, const TServerConfig& cfg, int16_t company,
     if (rc_->Fresh || rc_->Company != company || rc_->User != user) {
       if (pg) {
         // The reading role cannot change this row; the server's login can.
-        WriteLease w(p, cfg);
+        WriteLease w(p, cfg, WriteLease::Binding);
         Logged(cfg, "tell the database which session a reading connection serves", [&] {
           TDbConnection& c = *w;
           c.StartTransaction();

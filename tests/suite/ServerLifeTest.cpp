@@ -97,10 +97,11 @@ TEST_P(ServerLifeTest, EverySessionEndsWithItsConnection) {
 // Another program's long write holds the database's lock: each request
 // that must write fails with a clear error within the wait the database
 // allows, however many wait behind one another, having written nothing;
-// once the lock goes, the server serves as before.
-TEST_P(ServerLifeTest, ALockedDatabaseFailsEachWriteWithinItsWait) {
+// reports go on meanwhile; once the lock goes, the server serves as before.
+TEST_P(ServerLifeTest, ALockedDatabaseFailsEachWriteWithinItsWaitWhileReadsGoOn) {
   suite::TServerConfig cfg = db_.ServerConfig();
   cfg.Params.Set("LOCK_TIMEOUT", "400");
+  cfg.PoolSize = 1;
   cfg.Log = [](const std::string&) {};
   auto server = suite::TSuiteServer::Create(cfg);
   constexpr int kSessions = 8;
@@ -116,6 +117,9 @@ TEST_P(ServerLifeTest, ALockedDatabaseFailsEachWriteWithinItsWait) {
     return rtl::VarToStr(t);
   };
   note(*sessions[0], "GrabarNotas", "antes");
+  Variant north = Variant::ArrayOf({Variant(int32_t{2})});
+  Variant* assign[] = {&north};
+  sessions[1]->Invoke("AsignaEmpresa", assign);
   auto direct = db_.Connect();
   auto sessionRows = [&] { return direct->Execute("SELECT COUNT(*) FROM GN_SESIO").Rows.at(0).at(0).AsInt(); };
   const int64_t rowsBefore = sessionRows();
@@ -156,8 +160,25 @@ TEST_P(ServerLifeTest, ALockedDatabaseFailsEachWriteWithinItsWait) {
       outcomes[static_cast<size_t>(i)].seconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     });
+  // Reports go on meanwhile, for sessions of different companies in turn
+  // on the one reading connection.
+  std::vector<std::string> readErrors;
+  std::thread reader([&] {
+    const data::TProviderRequest companies{"DtsPTemporal", "SELECT DISTINCT COD_EMPR FROM NM_ENCAR", {}};
+    for (int r = 0; r < 6; ++r) {
+      const int which = r % 2;
+      try {
+        data::TDataPacket p = sessions[static_cast<size_t>(which)]->GetRecords(companies);
+        if (p.Rows.size() != 1 || p.Rows[0][0].AsInteger() != 1 + which) readErrors.push_back("another company's rows");
+      } catch (const rtl::Exception& e) {
+        readErrors.push_back(e.Message);
+      }
+    }
+  });
   for (auto& w : writers) w.join();
+  reader.join();
   written = true;
+  EXPECT_EQ(readErrors, std::vector<std::string>{}) << "a read waited for the writes";
   for (int i = 0; i <= kSessions; ++i) {
     const Outcome& o = outcomes[static_cast<size_t>(i)];
     SCOPED_TRACE(i == kSessions ? "a login" : "notes of session " + std::to_string(i));
@@ -203,18 +224,26 @@ TEST(ServerLifePg, ConnectionsTheDatabaseEndsAreReplaced) {
       "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = :A", {{"A", db::TDbValue(app)}});
   ASSERT_GE(killed.Rows.size(), 2u) << "the server's writing and reading connections";
 
-  // Each connection that was ended fails the one request that finds it so.
+  // Each connection that was ended fails at most the one request that finds
+  // it so (the writer, the one that binds readers to sessions, the reader),
+  // a login with the suite's own message; then the server serves again.
   std::string message;
-  if (Login(*server->NewSession(), &message) < 0)
-    EXPECT_NE(message.find("base de datos de la suite"), std::string::npos) << message;
-  auto again = server->NewSession();
-  EXPECT_GT(Login(*again, &message), 0) << message;
-  try {
-    session->GetRecords(countries);
-  } catch (const data::EDBClient&) {
+  int32_t again = -1;
+  for (int attempt = 0; attempt < 3 && again < 0; ++attempt) {
+    again = Login(*server->NewSession(), &message);
+    if (again < 0) EXPECT_NE(message.find("base de datos de la suite"), std::string::npos) << message;
   }
-  EXPECT_EQ(session->GetRecords(countries).Rows.size(), 1u);
-  EXPECT_EQ(again->GetRecords(countries).Rows.size(), 1u);
+  EXPECT_GT(again, 0) << message;
+  size_t rows = 0;
+  for (int attempt = 0; attempt < 3 && rows == 0; ++attempt) {
+    try {
+      rows = session->GetRecords(countries).Rows.size();
+    } catch (const data::EDBClient&) {
+      // "server closed the connection unexpectedly", or the suite's own words.
+    }
+  }
+  EXPECT_EQ(rows, 1u);
+  EXPECT_EQ(session->GetRecords(countries).Rows.size(), 1u) << "served on from then on";
 }
 
 }  // namespace
