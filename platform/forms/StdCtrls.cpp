@@ -1,5 +1,7 @@
 #include "platform/forms/StdCtrls.h"
 
+#include <cctype>
+
 #include "platform/forms/Forms.h"
 
 namespace forms {
@@ -101,6 +103,21 @@ void TCustomComboBox::SetItemIndex(int index) {
 void TCustomComboBox::Select(int index) {
   SetItemIndex(index);
   if (OnChange) OnChange(this);
+}
+
+void TCustomComboBox::KeyPress(char& key) {
+  TWinControl::KeyPress(key);
+  const unsigned char typed = static_cast<unsigned char>(key);
+  if (Style != csDropDownList || !std::isalnum(typed) || typed >= 0x80) return;
+  const int n = items_.Count();
+  for (int step = 1; step <= n; ++step) {
+    const int i = (ItemIndex() + step) % n;
+    const std::string item = items_.Get(i);
+    if (item.empty() || std::toupper(static_cast<unsigned char>(item[0])) != std::toupper(typed)) continue;
+    key = 0;
+    if (i != ItemIndex()) Select(i);
+    return;
+  }
 }
 
 }  // namespace forms

@@ -113,6 +113,10 @@ class TCustomComboBox : public TWinControl {
   void SetItemIndex(int index);
   /// As the user picks an item: selects it and fires OnChange.
   void Select(int index);
+  /// OnKeyPress, then, in a list (csDropDownList), a letter or digit picks
+  /// the next item that begins with it, round to the first, as the system's
+  /// lists do (OnChange fires when the item changes); that key goes no further.
+  void KeyPress(char& key) override;
 
   TComboBoxStyle Style = csDropDown;
   bool Sorted = false;

@@ -157,6 +157,42 @@ TEST(Controls, SelectionChangesAndTheirEvents) {
   EXPECT_EQ(clicks, (std::vector<int>{0, 1}));
 }
 
+TEST(Controls, ALetterTypedInAListPicksTheNextItemThatBeginsWithIt) {
+  TComponent owner;
+  auto* combo = owner.Create<TComboBox>("cmbEmpresa");
+  combo->Style = csDropDownList;
+  combo->Items().SetCommaText("\"ZENVAR S.A.\",\"INDUSTRIAS DEL NORTE\",\"Ingenio Sur\",\"1A\"");
+  combo->SetItemIndex(0);
+  std::string changes;
+  combo->OnChange = [&](rtl::TObject*) { changes += std::to_string(combo->ItemIndex()); };
+  struct Case {
+    char key;
+    int index;   // selected afterwards
+    bool taken;  // the key goes no further
+  } cases[] = {
+      {'i', 1, true}, {'I', 2, true},  // each press the next one, whatever the case
+      {'i', 1, true},                  // round to the first again
+      {'1', 3, true}, {'z', 0, true},
+      {'z', 0, true},   // the only one: taken, nothing changes
+      {'q', 0, false},  // none begins with it
+      {' ', 0, false}, {'\r', 0, false},
+  };
+  for (const Case& c : cases) {
+    char key = c.key;
+    combo->KeyPress(key);
+    EXPECT_EQ(combo->ItemIndex(), c.index) << c.key;
+    EXPECT_EQ(key == 0, c.taken) << c.key;
+  }
+  EXPECT_EQ(changes, "12130") << "OnChange once for each change";
+
+  // An edit's combo takes the letter as text: it picks nothing.
+  combo->Style = csDropDown;
+  char key = 'i';
+  combo->KeyPress(key);
+  EXPECT_EQ(key, 'i');
+  EXPECT_EQ(combo->ItemIndex(), 0);
+}
+
 TEST(Controls, ButtonsSetTheirFormsModalResultBeforeTheirClickHandler) {
   TComponent owner;
   auto* form = CreateForm<TForm>(&owner);

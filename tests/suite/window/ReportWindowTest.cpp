@@ -209,6 +209,26 @@ TEST_F(ReportWindow, ACompanyChosenInTheComboColoursTheStatusPanels) {
   zentest::Pump();
   EXPECT_EQ(gStCodEmpresa, "1");
   for (const char* p : panels) EXPECT_EQ(Pixel(p, 2, 8), kBtnFace) << p;
+  // With the keyboard alone: the first letter of a company's name picks it.
+  Form()->cmbEmpresa->SetFocus();
+  zentest::Pump();
+  zentest::Key("i");
+  zentest::Pump();
+  EXPECT_EQ(gStCodEmpresa, "2");
+  for (const char* p : panels) EXPECT_EQ(Pixel(p, 2, 8), kInfoBk) << p;
+  zentest::Key("z");
+  zentest::Pump();
+  EXPECT_EQ(gStCodEmpresa, "1");
+  // The list on screen shows it too.
+  std::function<Gtk::ComboBoxText*(Gtk::Widget&)> combo = [&](Gtk::Widget& w) -> Gtk::ComboBoxText* {
+    if (auto* c = dynamic_cast<Gtk::ComboBoxText*>(&w)) return c;
+    if (auto* box = dynamic_cast<Gtk::Container*>(&w))
+      for (Gtk::Widget* child : box->get_children())
+        if (Gtk::ComboBoxText* c = combo(*child)) return c;
+    return nullptr;
+  };
+  ASSERT_NE(combo(W("cmbEmpresa")), nullptr);
+  EXPECT_EQ(combo(W("cmbEmpresa"))->get_active_text().substr(0, 6), "ZENVAR");
 }
 
 TEST_F(ReportWindow, TheHintPanelFollowsThePointer) {
