@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Paths.h"
 
 namespace data {
@@ -198,11 +199,9 @@ void TCustomClientDataSet::LoadFromFile(const std::string& fileName) {
 }
 
 void TCustomClientDataSet::SaveToFile(const std::string& fileName, TDataPacketFormat) const {
-  std::string xml = XMLData();
-  std::ofstream out(rtl::MapPath(fileName), std::ios::binary | std::ios::trunc);
-  if (!out) throw rtl::EFCreateError("Cannot create file \"" + fileName + "\"");
-  out << xml;
-  if (!out.flush()) throw rtl::EFCreateError("Cannot write file \"" + fileName + "\"");
+  // Written whole or not at all: a failed write leaves the old file as it was.
+  if (!rtl::WriteWholeFile(rtl::MapPath(fileName), XMLData()))
+    throw rtl::EFCreateError("Cannot create file \"" + fileName + "\"");
 }
 
 }  // namespace data

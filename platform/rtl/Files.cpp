@@ -68,6 +68,12 @@ bool ReadWholeFile(const std::string& localPath, std::string& out) {
 }
 
 bool WriteWholeFile(const std::string& localPath, std::string_view data) {
+  // A file (or none yet) is replaced in one step, so that a write that fails
+  // part-way (a full disk) leaves what the person chose to overwrite whole;
+  // anything else (a device) can only be written where it is.
+  struct stat st;
+  if (::stat(localPath.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+    return ReplaceFileAtomically(localPath, data, 0666, false);
   const int fd = ::open(localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   const bool written = WriteAll(fd, data);

@@ -9,7 +9,9 @@ namespace rtl {
 /// Reads a regular file whole; false (and `out` empty) when it cannot.
 bool ReadWholeFile(const std::string& localPath, std::string& out);
 /// Replaces a file's contents (creating it with mode 0666 less the umask);
-/// false when it cannot be written completely.
+/// false when it cannot be written completely. A regular file, or one not
+/// there yet, is replaced as ReplaceFileAtomically does, so a failed write
+/// leaves the old contents whole; a device is written in place.
 bool WriteWholeFile(const std::string& localPath, std::string_view data);
 
 /// Replaces a file's contents in one step: the data goes to a new file in the

@@ -18,6 +18,7 @@
 #include "shell/UPARAREP.h"
 #include "suite/database/SampleData.h"
 #include "tests/shell/ServerFixture.h"
+#include "tests/support/FileLimits.h"
 #include "tests/support/TempDir.h"
 
 using namespace forms;
@@ -482,6 +483,33 @@ TEST_F(Exportacion, ExportMenuAsksForATextFile) {
   driver.ThenResult(mrCancel);
   f_->Texto1Click(nullptr);
   EXPECT_FALSE(std::filesystem::exists(dir_.file("menu")));
+}
+
+// A disk that fills up while an export overwrites an earlier one: the error
+// is told, and the earlier file is still there as it was.
+TEST_F(Exportacion, AnExportThatCannotBeWrittenWholeLeavesTheFileItWouldReplace) {
+  for (int i = 0; i < 400; ++i) {
+    ds_->Append();
+    ds_->FieldByName("NOMBRE")->SetAsString("Nombre de relleno " + std::to_string(i));
+    ds_->FieldByName("COD")->SetAsInteger(100 + i);
+    ds_->Post();
+  }
+  for (int tipo : {1, 2}) {
+    SCOPED_TRACE(tipo);
+    const std::string archivo = dir_.file(tipo == 1 ? "anterior.txt" : "anterior.xml");
+    { std::ofstream(archivo) << "lo exportado antes\n"; }
+    {
+      zentest::FileSizeLimit limite(4096);
+      EXPECT_THROW(f_->ExportarDatos(static_cast<int16_t>(tipo), archivo), rtl::EStreamError);
+    }
+    EXPECT_TRUE(zentest::ReadFile(archivo) == "lo exportado antes\n") << "the earlier export is lost";
+    f_->ExportarDatos(static_cast<int16_t>(tipo), archivo);
+    EXPECT_GT(zentest::ReadFile(archivo).size(), 4096u) << "with room, the export is written";
+  }
+  int sobrantes = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+    sobrantes += e.path().filename().string().starts_with(".");
+  EXPECT_EQ(sobrantes, 0) << "no file of the failed write is left";
 }
 
 TEST_F(Exportacion, XmlExportNeedsAClientDataSet) {
