@@ -126,9 +126,27 @@ struct TCustomRemoteServer::TRunAnswers {
   std::list<Answer> answers;
   std::unordered_map<std::string_view, std::list<Answer>::iterator> index;
   std::string key;  // the request being asked, made in the same room each time
+  // The command texts each provider was asked in the run, by a number of
+  // their own: a key names a text by its number, so that finding an answer
+  // neither reads nor compares the whole text again. A provider asked more
+  // texts than a few has the rest in its keys whole.
+  static constexpr size_t kMostTexts = 16;
+  std::unordered_map<std::string, std::vector<std::pair<std::string, uint32_t>>> texts;
+  uint32_t nextText = 0;
   void Forget() {
     index.clear();
     answers.clear();
+    texts.clear();
+    nextText = 0;
+  }
+  /// The number of the provider's text, 0 when it has none.
+  uint32_t TextNumber(const std::string& provider, const std::string& text) {
+    auto& known = texts[provider];
+    for (const auto& [t, n] : known)
+      if (t == text) return n;
+    if (known.size() >= kMostTexts) return 0;
+    known.emplace_back(text, ++nextText);
+    return nextText;
   }
 };
 
@@ -138,7 +156,8 @@ namespace {
 // parameter's name, types and value. False when a value is of a kind whose
 // equality this does not decide (arrays and the like): such a request is
 // always sent.
-bool RequestKey(const TProviderRequest& r, std::string& key) {
+// `textNumber` stands for the command text when it is not 0.
+bool RequestKey(const TProviderRequest& r, uint32_t textNumber, std::string& key) {
   key.clear();
   key.reserve(r.ProviderName.size() + r.CommandText.size() + 32 * r.Params.size() + 4);
   auto add = [&](const void* p, size_t n) { key.append(static_cast<const char*>(p), n); };
@@ -148,7 +167,8 @@ bool RequestKey(const TProviderRequest& r, std::string& key) {
     key += s;
   };
   text(r.ProviderName);
-  text(r.CommandText);
+  add(&textNumber, sizeof textNumber);
+  if (textNumber == 0) text(r.CommandText);
   for (const TRequestParam& p : r.Params) {
     text(p.Name);
     const int32_t types[2] = {static_cast<int32_t>(p.DataType), static_cast<int32_t>(p.ParamType)};
@@ -233,7 +253,7 @@ TDataPacket TCustomRemoteServer::GetRecords(const TProviderRequest& request) { r
 std::shared_ptr<TDataPacket> TCustomRemoteServer::Records(const TProviderRequest& request) {
   TAppServer server = AppServer();
   TRunAnswers& run = *run_;
-  if (run.depth == 0 || !RequestKey(request, run.key))
+  if (run.depth == 0 || !RequestKey(request, run.TextNumber(request.ProviderName, request.CommandText), run.key))
     return std::make_shared<TDataPacket>(server->GetRecords(request));
   if (auto it = run.index.find(run.key); it != run.index.end()) {
     run.answers.splice(run.answers.begin(), run.answers, it->second);

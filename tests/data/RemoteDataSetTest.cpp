@@ -178,6 +178,31 @@ TEST_F(Remote, AReadOnlyRunSendsEachRequestOnceAndForgetsAtItsEnd) {
   EXPECT_EQ(opens, 8) << "every open that succeeded ran its events";
 }
 
+// Texts asked of one provider are told apart however many there are: each
+// gets its own rows, once, and asked again in any order gets them again.
+TEST_F(Remote, AReadOnlyRunTellsManyTextsOfOneProviderApart) {
+  server->AddProvider("DtsTexto", [](const TProviderRequest& r) {
+    TDataPacket p;
+    p.AddColumn("T", ftString, 200);
+    p.Rows.push_back({Variant(r.CommandText)});
+    return p;
+  });
+  q->ProviderName = "DtsTexto";
+  constexpr int kTexts = 40;
+  auto text = [](int i) { return "SELECT " + std::to_string(i) + " FROM T"; };
+  TReadOnlyRun run(con);
+  for (int round = 0; round < 2; ++round)
+    for (int k = 0; k < kTexts; ++k) {
+      const int i = round == 0 ? k : kTexts - 1 - k;
+      q->Close();
+      q->SetCommandText(text(i));
+      q->Open();
+      ASSERT_EQ(q->RecordCount(), 1);
+      EXPECT_EQ(q->FieldByName("T")->AsString(), text(i)) << "round " << round;
+    }
+  EXPECT_EQ(server->Requests.size(), static_cast<size_t>(kTexts));
+}
+
 // A long answer (a report's own list) is asked once in a run anyway: the run
 // does not keep it, so it is not held twice.
 TEST_F(Remote, AReadOnlyRunDoesNotKeepALongList) {
