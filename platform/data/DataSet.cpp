@@ -349,6 +349,12 @@ void TDataSet::CloseCursor() {
 }
 
 void TDataSet::DestroyDefaultFields() {
+  // A query of persistent fields only (the usual one) is closed and opened
+  // again for every look-up: nothing to let go then.
+  if (std::all_of(fields_.list_.begin(), fields_.list_.end(), [](const TField* f) { return f->persistent_; })) {
+    for (TField* f : fields_.list_) f->fieldNo_ = f->calcNo_ = -1;
+    return;
+  }
   std::vector<TField*> gone;
   std::vector<TField*> keep;
   for (TField* f : fields_.list_) (f->persistent_ ? keep : gone).push_back(f);

@@ -538,20 +538,6 @@ TFieldDef& TFieldDefs::operator[](int index) {
   return const_cast<TFieldDef&>(static_cast<const TFieldDefs&>(*this)[index]);
 }
 
-bool IsTextType(TFieldType t) {
-  return t == ftString || t == ftFixedChar || t == ftWideString || t == ftFixedWideChar || t == ftGuid;
-}
-bool IsIntegerType(TFieldType t) {
-  return t == ftSmallint || t == ftInteger || t == ftWord || t == ftAutoInc || t == ftLargeint ||
-         t == ftLongWord || t == ftShortint || t == ftByte;
-}
-bool IsFloatType(TFieldType t) {
-  return t == ftFloat || t == ftCurrency || t == ftBCD || t == ftFMTBcd || t == ftExtended ||
-         t == ftSingle;
-}
-bool IsDateTimeType(TFieldType t) {
-  return t == ftDate || t == ftTime || t == ftDateTime || t == ftTimeStamp;
-}
 
 TFieldDef& TFieldDefs::Add(const std::string& name, TFieldType type, int size, bool required) {
   if (IndexOf(name) >= 0) DatabaseError("Duplicate field name '" + name + "'");

@@ -34,10 +34,20 @@ std::string FieldTypeName(TFieldType t);
 bool SameValueKind(TFieldType a, TFieldType b);
 /// The families of types that code treats alike: short text (not memos),
 /// whole numbers, other numbers, dates and times.
-bool IsTextType(TFieldType t);
-bool IsIntegerType(TFieldType t);
-bool IsFloatType(TFieldType t);
-bool IsDateTimeType(TFieldType t);
+// Asked for every column each time a dataset opens: inline.
+constexpr bool IsTextType(TFieldType t) {
+  return t == ftString || t == ftFixedChar || t == ftWideString || t == ftFixedWideChar || t == ftGuid;
+}
+constexpr bool IsIntegerType(TFieldType t) {
+  return t == ftSmallint || t == ftInteger || t == ftWord || t == ftAutoInc || t == ftLargeint ||
+         t == ftLongWord || t == ftShortint || t == ftByte;
+}
+constexpr bool IsFloatType(TFieldType t) {
+  return t == ftFloat || t == ftCurrency || t == ftBCD || t == ftFMTBcd || t == ftExtended || t == ftSingle;
+}
+constexpr bool IsDateTimeType(TFieldType t) {
+  return t == ftDate || t == ftTime || t == ftDateTime || t == ftTimeStamp;
+}
 
 enum TFieldKind : uint8_t { fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate };
 
