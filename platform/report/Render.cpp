@@ -297,9 +297,11 @@ class PageCells {
   bool Space(Cell c) const { return c.n == 1 && keep_[c.at] == ' '; }
   // A cell that shows nothing: a blank of the grid, or a blank of a text.
   bool Free(Cell c) const { return c.n == 0 || Space(c); }
-  void Append(std::string& o, Cell c) const {
-    if (c.n == 0) o += ' ';
-    else o.append(keep_, c.at, c.n);
+  // Cells first..last, `count` of them: blanks, or cells whose bytes follow
+  // one another.
+  void Append(std::string& o, Cell first, Cell last, size_t count) const {
+    if (first.n == 0) o.append(count, ' ');
+    else o.append(keep_, first.at, last.at + last.n - first.at);
   }
 
  private:
@@ -420,7 +422,17 @@ std::vector<std::string> RenderPageText(const TfrxPreparedPages& pages, int page
   out.reserve(grid.size());
   for (auto& g : grid) {
     std::string s;
-    for (const Cell& c : g) cells.Append(s, c);
+    // Cells that follow one another in the kept texts go in one piece.
+    for (size_t i = 0; i < g.size();) {
+      size_t j = i + 1;
+      if (g[i].n == 0) {
+        while (j < g.size() && g[j].n == 0) ++j;
+      } else {
+        while (j < g.size() && g[j].n != 0 && g[j].at == g[j - 1].at + g[j - 1].n) ++j;
+      }
+      cells.Append(s, g[i], g[j - 1], j - i);
+      i = j;
+    }
     while (!s.empty() && s.back() == ' ') s.pop_back();
     out.push_back(std::move(s));
   }
