@@ -257,8 +257,8 @@ void TView::TrackFocus(Gtk::Widget& widget) {
       Dispatch([form, win] { form->SetActiveControl(win); }, win);
     return false;
   });
-  if (auto* c = dynamic_cast<Gtk::Container*>(&widget))
-    for (Gtk::Widget* child : c->get_children()) TrackFocus(*child);
+  // Internal parts too: a combo box takes the focus in its button.
+  if (auto* c = dynamic_cast<Gtk::Container*>(&widget)) c->forall([this](Gtk::Widget& child) { TrackFocus(child); });
 }
 
 void TView::Fill(Gtk::Widget& widget) {

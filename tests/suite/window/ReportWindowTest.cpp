@@ -209,9 +209,14 @@ TEST_F(ReportWindow, ACompanyChosenInTheComboColoursTheStatusPanels) {
   zentest::Pump();
   EXPECT_EQ(gStCodEmpresa, "1");
   for (const char* p : panels) EXPECT_EQ(Pixel(p, 2, 8), kBtnFace) << p;
-  // With the keyboard alone: the first letter of a company's name picks it.
-  Form()->cmbEmpresa->SetFocus();
+  // The first letter of a company's name picks it, in the list the person
+  // clicked (its list opened and closed again) and reached by Tab.
+  Form()->BitBtnPrelimin->SetFocus();
   zentest::Pump();
+  zentest::Click(W("cmbEmpresa"));
+  zentest::Key("Escape");
+  zentest::Pump();
+  EXPECT_EQ(Form()->ActiveControl(), Form()->cmbEmpresa) << "the click put the keyboard in the list";
   zentest::Key("i");
   zentest::Pump();
   EXPECT_EQ(gStCodEmpresa, "2");
