@@ -90,6 +90,9 @@ old_umask=$(umask)
 umask 077
 settings="$ZEN_ROOT/menu/$user.ini"
 mkdir -p "$(dirname "$settings")"
+# A new file each time: one left there before keeps its own permissions
+# through a rewrite, and a link would take the values to its target.
+rm -f "$settings"
 cat > "$settings" <<INI
 [Modulo]
 Nombre=CNmTobrel
