@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -216,6 +217,7 @@ Database MakeDatabase(const Options& o) {
 struct ServerProcess {
   pid_t pid = -1;
   uint16_t port = 0;
+  std::shared_ptr<std::thread> log;  // copies what the server says, to its end
 };
 
 ServerProcess StartServer(const Options& o, const Database& d, const std::string& keyFile, uint16_t port) {
@@ -253,11 +255,11 @@ ServerProcess StartServer(const Options& o, const Database& d, const std::string
     }
   }
   if (!s.port) throw rtl::Exception("the server did not start");
-  std::thread([f] {
+  s.log = std::make_shared<std::thread>([f] {
     char l[4096];
     while (std::fgets(l, sizeof l, f)) std::fprintf(stderr, "  server: %s", l);
     std::fclose(f);
-  }).detach();
+  });
   return s;
 }
 
@@ -266,7 +268,9 @@ void StopServer(ServerProcess& s) {
   kill(s.pid, SIGTERM);
   int st = 0;
   waitpid(s.pid, &st, 0);
+  if (s.log) s.log->join();  // its last words (a leak report) included
   s.pid = -1;
+  if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) std::printf("FAULT: the server ended with status %d\n", st);
 }
 
 struct ServerFigures {
