@@ -40,6 +40,8 @@ int Usage(bool asked = false) {
                "  --param NAME=VALUE   a connection parameter, one each time:\n"
                "                         SQLite: DATABASE=FILE\n"
                "                         PG: SERVER=HOST PORT=N DATABASE=NAME USER_NAME=ROLE [SCHEMA=NAME]\n"
+               "                         either: LOCK_TIMEOUT=MS, how long a request waits for the\n"
+               "                         database's lock before it fails (10000)\n"
                "                       the password is read from ZEN_APPSERVER_DB_PASSWORD, never from here\n"
                "  --read-param NAME=VALUE  PG: the role the sessions' statements run as, one each time:\n"
                "                         USER_NAME=ROLE [SCHEMA=NAME (%s)]; its password is read\n"
