@@ -253,6 +253,38 @@ TEST_P(DriverTest, ConnectionsSeeEachOthersCommits) {
   EXPECT_EQ(conn->Execute("SELECT N FROM T_MC").Rows.at(0)[0].AsInt(), 42);
 }
 
+// A row another connection holds locked is waited for LOCK_TIMEOUT, then
+// the statement fails with the database's word for it; a LOCK_TIMEOUT that
+// is no number of milliseconds opens no connection.
+TEST_P(DriverTest, ALockedRowIsWaitedForItsLockTimeoutThenRefused) {
+  conn->Execute("CREATE TABLE T_LK (N INTEGER)");
+  conn->Execute("INSERT INTO T_LK VALUES (1)");
+  db::TDbParams p = ctx->Params();
+  p.Set("LOCK_TIMEOUT", "200");
+  TDbConnection waiter(ctx->DriverId, p);
+  conn->StartTransaction();
+  conn->Execute("UPDATE T_LK SET N = 2");
+  try {
+    waiter.StartTransaction();
+    waiter.Execute("UPDATE T_LK SET N = 3");
+    ADD_FAILURE() << "changed a row another connection holds";
+  } catch (const EDbError& e) {
+    EXPECT_NE(e.Message.find("lock"), std::string::npos) << e.Message;
+  }
+  waiter.Rollback();
+  conn->Commit();
+  EXPECT_EQ(conn->Execute("SELECT N FROM T_LK").Rows.at(0)[0].AsInt(), 2);
+  for (const char* bad : {"abc", "0", "-5", "10s", "999999999999"}) {
+    p.Set("LOCK_TIMEOUT", bad);
+    try {
+      TDbConnection c(ctx->DriverId, p);
+      ADD_FAILURE() << "opened with LOCK_TIMEOUT=" << bad;
+    } catch (const EDbError& e) {
+      EXPECT_NE(e.Message.find("LOCK_TIMEOUT"), std::string::npos) << e.Message;
+    }
+  }
+}
+
 TEST_P(DriverTest, AKeptStatementStartsEachUseAfreshAndSeesNewerRows) {
   conn->Execute("CREATE TABLE T_K (N INTEGER, D TIMESTAMP)");
   conn->Execute("INSERT INTO T_K (N) VALUES (1)");
