@@ -1,6 +1,11 @@
 #include "suite/setup/Installation.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <array>
 
@@ -43,13 +48,20 @@ std::vector<std::string> LayDownInstallation() {
     // leaves no half-filled database for the next one to take as done.
     const std::string part = file + ".part";
     rtl::DeleteFile(part);
-    {
+    // It holds the users' secret hashes: for its user's eyes only from its
+    // first byte on (its journal takes its permissions), and a build that
+    // fails leaves none of them behind.
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throw rtl::EInOutError("Cannot create the sample database " + part + ": " + std::strerror(errno));
+    ::close(fd);
+    try {
       db::TDbConnection conn("SQLite", db::TDbParams{{"DATABASE", part}});
       CreateSuiteSchema(conn);
       GenerateSampleData(conn);
+    } catch (...) {
+      rtl::DeleteFile(part);
+      throw;
     }
-    // It holds the users' secret hashes: for its user's eyes only.
-    chmod(part.c_str(), 0600);
     if (!rtl::RenameFile(part, file))
       throw rtl::EInOutError("Cannot move the sample database to " + file);
     done.push_back(std::string(kSuiteDatabase) + " -> " + file);

@@ -7,6 +7,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Paths.h"
 #include "suite/setup/Installation.h"
+#include "tests/support/FileLimits.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -30,6 +31,26 @@ TEST(Installation, LaysDownWhatIsMissingOnlyOnce) {
   rtl::TIniFile(suite::kTextosIni).WriteString("GRILLA", "ColorFoco", "clRed");
   EXPECT_TRUE(suite::LayDownInstallation().empty());
   EXPECT_EQ(rtl::TIniFile(suite::kTextosIni).ReadString("GRILLA", "ColorFoco", ""), "clRed");
+  unsetenv("ZEN_ROOT");
+}
+
+// The sample database holds the users' secret hashes: a build that fails
+// part-way (a full disk) leaves none of them where others could read them,
+// and the next run builds it whole.
+TEST(Installation, AFailedDatabaseBuildLeavesNoHashesBehind) {
+  zentest::TempDir dir;
+  setenv("ZEN_ROOT", dir.str().c_str(), 1);
+  const std::string db = rtl::MapPath(suite::kSuiteDatabase);
+  {
+    zentest::FileSizeLimit limit(64 * 1024);
+    EXPECT_THROW(suite::LayDownInstallation(), std::exception);
+  }
+  struct stat st;
+  EXPECT_NE(stat(db.c_str(), &st), 0) << "a half-built database in place";
+  EXPECT_NE(stat((db + ".part").c_str(), &st), 0) << "the half-built database is left behind";
+  EXPECT_FALSE(suite::LayDownInstallation().empty());
+  ASSERT_EQ(stat(db.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 077, 0u);
   unsetenv("ZEN_ROOT");
 }
 
