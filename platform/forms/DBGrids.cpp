@@ -1,5 +1,7 @@
 #include "platform/forms/DBGrids.h"
 
+#include <algorithm>
+
 namespace forms {
 
 // The grid hears of its dataset through a data link and passes every move
@@ -110,6 +112,19 @@ std::vector<TCustomDBGrid::TDrawColumn> TCustomDBGrid::DrawColumns() const {
       if (f->Visible) out.push_back({f->DisplayName(), f, TColumn::DefaultWidth, taLeftJustify});
   }
   return out;
+}
+
+bool TCustomDBGrid::SetDrawColumnWidth(int index, int width) {
+  if (!(Options & dgColumnResize) || index < 0) return false;
+  for (int i = 0, drawn = 0; i < columns_.Count(); ++i) {
+    TColumn* c = columns_.Items(i);
+    if (!c->Visible) continue;
+    if (drawn++ != index) continue;
+    c->SetWidth(std::max(1, width));
+    Changed(TChange::Layout);
+    return true;
+  }
+  return false;
 }
 
 TColor TCustomDBGrid::RowColor(int /*recNo*/, bool /*current*/) const { return Color(); }

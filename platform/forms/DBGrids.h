@@ -102,6 +102,12 @@ class TCustomDBGrid : public TCustomControl {
   };
   /// The drawn columns, in the order of ColumnTitles.
   std::vector<TDrawColumn> DrawColumns() const;
+  /// Gives drawn column `index` the width `width` (at least 1), as a person
+  /// drags the right edge of its title when Options has dgColumnResize: the
+  /// stored column keeps it. False (nothing changes) without that option,
+  /// for a grid without stored columns (its columns follow the fields), or
+  /// for an index that is no drawn column.
+  bool SetDrawColumnWidth(int index, int width);
   /// The colour row `recNo` (1-based) is painted with; `current` for the
   /// dataset's current row. A plain grid paints every row with its Color.
   virtual TColor RowColor(int recNo, bool current) const;

@@ -61,6 +61,28 @@ TEST(DBGrid, ColumnsAppendedAtRunTimeBindToFieldsFoundByName) {
   EXPECT_EQ(missing->TitleCaption(), "NO_SUCH");
 }
 
+TEST(DBGrid, ADraggedColumnWidthGoesToTheStoredColumnWhenTheGridAllowsIt) {
+  Companies c;
+  auto* grid = c.owner.Create<TDBGrid>("DBGFrm");
+  grid->SetDataSource(c.dts);
+  grid->Options |= dgColumnResize;
+  // Columns that follow the fields have no width of their own to keep.
+  EXPECT_FALSE(grid->SetDrawColumnWidth(0, 90));
+  for (const char* name : {"COD_EMPR", "INI_EMPR", "act_usua"}) grid->Columns().Add()->SetFieldName(name);
+  grid->Columns()[1]->Visible = false;
+  // Drawn column 1 is the stored third one: the hidden one is not drawn.
+  EXPECT_TRUE(grid->SetDrawColumnWidth(1, 90));
+  EXPECT_EQ(grid->Columns()[2]->Width(), 90);
+  EXPECT_EQ(grid->Columns()[1]->Width(), TColumn::DefaultWidth);
+  EXPECT_TRUE(grid->SetDrawColumnWidth(0, -5));
+  EXPECT_EQ(grid->DrawColumns()[0].Width, 1) << "never narrower than a pixel";
+  EXPECT_FALSE(grid->SetDrawColumnWidth(2, 90));
+  EXPECT_FALSE(grid->SetDrawColumnWidth(-1, 90));
+  grid->Options &= ~dgColumnResize;
+  EXPECT_FALSE(grid->SetDrawColumnWidth(0, 50));
+  EXPECT_EQ(grid->DrawColumns()[0].Width, 1);
+}
+
 TEST(DBGrid, TabMovesBetweenColumnsWithItsOptionAndTheDataSourceMayGo) {
   Companies c;
   auto* grid = c.owner.Create<TDBGrid>("DBGFrm");

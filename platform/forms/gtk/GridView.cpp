@@ -7,6 +7,7 @@
 // and a click or a cursor key moves the dataset.
 #include <gdk/gdkkeysyms.h>
 
+#include <cmath>
 #include <map>
 
 #include "platform/data/DataSet.h"
@@ -32,8 +33,8 @@ class TGridView : public TView {
         vbar_(Gtk::Adjustment::create(0, 0, 1, 1, 1, 1), Gtk::ORIENTATION_VERTICAL),
         hbar_(Gtk::Adjustment::create(0, 0, 1, 1, 1, 1), Gtk::ORIENTATION_HORIZONTAL) {
     cells_.set_can_focus(true);
-    cells_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK |
-                      Gdk::KEY_PRESS_MASK);
+    cells_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK |
+                      Gdk::LEAVE_NOTIFY_MASK | Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK | Gdk::KEY_PRESS_MASK);
     cells_.set_name(control->Name() + ".cells");
     vbar_.set_name(control->Name() + ".vbar");
     hbar_.set_name(control->Name() + ".hbar");
@@ -42,6 +43,15 @@ class TGridView : public TView {
       return true;
     });
     cells_.signal_button_press_event().connect(sigc::mem_fun(*this, &TGridView::Pressed));
+    cells_.signal_button_release_event().connect([this](GdkEventButton*) {
+      resizing_ = -1;
+      return false;
+    });
+    cells_.signal_motion_notify_event().connect(sigc::mem_fun(*this, &TGridView::Moved));
+    cells_.signal_leave_notify_event().connect([this](GdkEventCrossing*) {
+      if (resizing_ < 0) EdgeCursor(false);
+      return false;
+    });
     cells_.signal_scroll_event().connect(sigc::mem_fun(*this, &TGridView::Scrolled));
     cells_.signal_key_press_event().connect(sigc::mem_fun(*this, &TGridView::KeyPressed));
     cells_.signal_focus_in_event().connect([this](GdkEventFocus*) {
@@ -308,9 +318,45 @@ class TGridView : public TView {
     return top_ + static_cast<int>((y - th) / RowHeight());
   }
 
+  // The column whose title's right edge is at (x, y), when the grid lets a
+  // person resize its columns; -1 elsewhere.
+  int EdgeAt(double x, double y) const {
+    if (!(grid_->Options & dgColumnResize) || grid_->Columns().Count() == 0 || y < 0 || y >= TitleHeight())
+      return -1;
+    int edge = IndicatorWidth() - left_;
+    for (size_t c = 0; c < columns_.size(); ++c) {
+      edge += columns_[c].Width + LineWidth();
+      if (std::abs(x - edge) <= 3) return static_cast<int>(c);
+    }
+    return -1;
+  }
+  void EdgeCursor(bool on) {
+    if (on == edgeCursor_ || !cells_.get_window()) return;
+    edgeCursor_ = on;
+    cells_.get_window()->set_cursor(on ? Gdk::Cursor::create(cells_.get_display(), "col-resize")
+                                       : Glib::RefPtr<Gdk::Cursor>());
+  }
+  bool Moved(GdkEventMotion* e) {
+    if (resizing_ >= 0) {
+      const int width = std::max(1, dragWidth_ + static_cast<int>(std::lround(e->x - dragX_)));
+      const int column = resizing_;
+      Dispatch([this, column, width] { grid_->SetDrawColumnWidth(column, width); }, grid_);
+      return true;
+    }
+    EdgeCursor(EdgeAt(e->x, e->y) >= 0);
+    return false;
+  }
+
   bool Pressed(GdkEventButton* e) {
     if (e->button != 1 || e->type != GDK_BUTTON_PRESS) return false;
     cells_.grab_focus();
+    // On a title's right edge the person takes the column's width.
+    if (const int edge = EdgeAt(e->x, e->y); edge >= 0) {
+      resizing_ = edge;
+      dragX_ = e->x;
+      dragWidth_ = columns_[static_cast<size_t>(edge)].Width;
+      return true;
+    }
     data::TDataSet* ds = Data();
     const int r = RowAt(e->y);
     // The column clicked becomes the selected one.
@@ -390,6 +436,10 @@ class TGridView : public TView {
   int top_ = 1;
   int left_ = 0;
   int selected_ = -1;  // the selected column when the view was last laid out
+  int resizing_ = -1;  // the column whose width the person drags
+  double dragX_ = 0;
+  int dragWidth_ = 0;
+  bool edgeCursor_ = false;
   bool vbarShown_ = false, hbarShown_ = false;
 };
 

@@ -301,6 +301,17 @@ void ClickAt(Gtk::Widget& widget, int x, int y) {
   Pump();
 }
 
+void Drag(Gtk::Widget& widget, int x, int y, int toX, int toY) {
+  MoveTo(widget, x, y);
+  XTestFakeButtonEvent(input, 1, True, 0);
+  Flush();
+  Pump();
+  constexpr int steps = 5;
+  for (int i = 1; i <= steps; ++i) MoveTo(widget, x + (toX - x) * i / steps, y + (toY - y) * i / steps);
+  XTestFakeButtonEvent(input, 1, False, 0);
+  Pump();
+}
+
 void Click(Gtk::Widget& widget) {
   const Gtk::Allocation a = widget.get_allocation();
   ClickAt(widget, a.get_width() / 2, a.get_height() / 2);

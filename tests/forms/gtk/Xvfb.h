@@ -62,6 +62,9 @@ void MoveTo(Gtk::Widget& widget, int x, int y);
 void ClickAt(Gtk::Widget& widget, int x, int y);
 /// Clicks the middle of `widget`.
 void Click(Gtk::Widget& widget);
+/// Presses the first button at (x, y) inside `widget`, moves the pointer to
+/// (toX, toY) in a few steps and lets go there.
+void Drag(Gtk::Widget& widget, int x, int y, int toX, int toY);
 /// Presses and releases a key by its X name ("Tab", "Return", "a", "F5"),
 /// holding the modifiers named before it ("shift+Tab", "ctrl+q", "alt+p").
 void Key(const std::string& keys);

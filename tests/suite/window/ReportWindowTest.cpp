@@ -628,6 +628,23 @@ TEST_F(ReportWindow, TheGridAndTheDatasetFollowEachOther) {
   EXPECT_GE(left, adj->get_value());
   EXPECT_LE(left + grid->DrawColumns()[static_cast<size_t>(grid->SelectedIndex())].Width,
             adj->get_value() + adj->get_page_size());
+
+  // The right edge of a column's title takes the column's width with the
+  // pointer, which shows it there.
+  zentest::Key("Home");
+  const int edge = 12 + grid->DrawColumns()[0].Width;
+  zentest::MoveTo(cells, edge + 1, titles / 2);
+  EXPECT_TRUE(zentest::ShowsCursor("col-resize"));
+  zentest::MoveTo(cells, edge + 20, titles / 2);
+  EXPECT_FALSE(zentest::ShowsCursor("col-resize"));
+  const int second = grid->DrawColumns()[1].Width;
+  zentest::Drag(cells, edge + 1, titles / 2, edge + 41, titles / 2);
+  EXPECT_EQ(grid->Columns().Items(0)->Width(), 64 + 40);
+  EXPECT_EQ(grid->DrawColumns()[1].Width, second) << "the next column keeps its width";
+  // Drawn so: the second title's left line lies 40 pixels further on.
+  const uint32_t line = zentest::PixelAt(cells, edge + 40, titles / 2);
+  EXPECT_NE(line, zentest::PixelAt(cells, edge + 44, titles / 2));
+  EXPECT_EQ(chain->RecNo(), chain->RecordCount()) << "no row was picked by the drag";
 }
 
 TEST_F(ReportWindow, TheEmployeePresentationBringsItsGridAndItsButtonToTheFront) {
