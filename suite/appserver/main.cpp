@@ -79,8 +79,14 @@ bool WholeNumber(const std::string& text, long lo, long hi, long& out) {
 // here, empty and for its owner's eyes only, before the database library
 // makes it with the permissions every new file gets (readable by all). Its
 // journals take the database's. One that is there already is left as it is.
+// A database named by a path of the file system (not SQLite's ":memory:" or
+// a "file:" address).
+bool IsPlainFile(const std::string& file) {
+  return !file.empty() && file != ":memory:" && file.rfind("file:", 0) != 0;
+}
+
 void PrivateNewDatabase(const std::string& file) {
-  if (file.empty() || file == ":memory:" || file.rfind("file:", 0) == 0) return;
+  if (!IsPlainFile(file)) return;
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd >= 0) ::close(fd);
 }
@@ -162,6 +168,16 @@ int main(int argc, char** argv) {
     std::fflush(stderr);
   };
   try {
+    // Served as it is, a suite database file that is not there would be
+    // made empty at the first login, and the server would say it serves
+    // while every login fails: a mistyped path is said at once instead.
+    if (const std::string file = cfg.Params.Get("DATABASE");
+        rtl::SameText(cfg.DriverId, "SQLite") && !(schema || sample > 0) && IsPlainFile(file) &&
+        ::access(file.c_str(), F_OK) != 0) {
+      std::fprintf(stderr, "zen_appserver: the suite database %s does not exist (--schema or --sample makes a new one)\n",
+                   file.c_str());
+      return 1;
+    }
     if (schema || sample > 0) {
       if (rtl::SameText(cfg.DriverId, "SQLite")) PrivateNewDatabase(cfg.Params.Get("DATABASE"));
       db::TDbConnection c(cfg.DriverId, cfg.Params);

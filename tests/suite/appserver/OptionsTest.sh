@@ -38,6 +38,14 @@ done <<'CASES'
 --driver <none>
 CASES
 [ -e "$tmp/numbers.db" ] && fail "a refused start made a database"
+
+# A suite database that is not there is said at once, and not made.
+status=0
+timeout 10 "$ZEN_BUILD/bin/zen_appserver" --param DATABASE="$tmp/typo.db" --key-file "$key" --port 0 \
+  > "$tmp/out" 2>&1 || status=$?
+[ "$status" -eq 1 ] || fail "a database that is not there was served (status $status)"
+grep -q "typo.db does not exist" "$tmp/out" || fail "the refusal does not name the database: $(cat "$tmp/out")"
+[ -e "$tmp/typo.db" ] && fail "the refused start made the database"
 [ -e "$key" ] && fail "a refused start made a key"
 
 echo "passed"
