@@ -206,6 +206,9 @@ struct TServerPools {
 
 TSuiteServer::TSuiteServer(TServerConfig config) : config_(std::move(config)), pools_(std::make_unique<TServerPools>()) {
   if (config_.PoolSize < 1) config_.PoolSize = 1;
+  // Every request waits by it: a wrong one is refused at the start, not at each request.
+  db::LockTimeoutMs(config_.Params);
+  db::LockTimeoutMs(config_.ReadParams);
   pools_->anchor = std::make_unique<TReadAnchor>(config_.DriverId, config_.Params);
   // Refuses a database the suite has no schema for.
   if (SchemaDialect(config_.DriverId) == "PG") {

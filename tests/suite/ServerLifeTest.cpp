@@ -100,6 +100,8 @@ TEST_P(ServerLifeTest, EverySessionEndsWithItsConnection) {
 // reports go on meanwhile; once the lock goes, the server serves as before.
 TEST_P(ServerLifeTest, ALockedDatabaseFailsEachWriteWithinItsWaitWhileReadsGoOn) {
   suite::TServerConfig cfg = db_.ServerConfig();
+  cfg.Params.Set("LOCK_TIMEOUT", "10 s");
+  EXPECT_THROW(suite::TSuiteServer::Create(cfg), db::EDbError) << "a wait that is no number of milliseconds";
   cfg.Params.Set("LOCK_TIMEOUT", "400");
   cfg.PoolSize = 1;
   cfg.Log = [](const std::string&) {};
