@@ -25,6 +25,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "platform/rtl/SysUtils.h"
@@ -478,6 +479,12 @@ void TNetServer::Start() {
   const char* tunables = std::getenv("GLIBC_TUNABLES");
   if (!std::getenv("MALLOC_TRIM_THRESHOLD_") && !(tunables && std::strstr(tunables, "trim_threshold")))
     mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+  // Every serving thread would take an arena of its own, and each arena
+  // keeps up to that threshold of freed memory: with a hundred menus the
+  // server's memory climbed for as long as it ran. As many arenas as
+  // processors, which run no more threads at once.
+  if (!std::getenv("MALLOC_ARENA_MAX") && !(tunables && std::strstr(tunables, "arena_max")))
+    mallopt(M_ARENA_MAX, static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 64u)));
   addrinfo hints{}, *res = nullptr;
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
