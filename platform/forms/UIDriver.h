@@ -35,6 +35,12 @@ class TDialog {
   virtual std::string Kind() const = 0;
   /// What a person would see, a line each (caption first).
   virtual std::vector<std::string> Describe() const = 0;
+  /// The same lines handed over one at a time, for a reader that writes
+  /// them as they come: a long report's preview then never holds the text
+  /// of all its pages at once.
+  virtual void DescribeEach(const std::function<void(const std::string&)>& line) const {
+    for (const std::string& l : Describe()) line(l);
+  }
   /// The answer of a user who presses the default button (filling in
   /// nothing); returns the modal result.
   virtual int AnswerDefault() = 0;

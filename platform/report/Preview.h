@@ -3,6 +3,7 @@
 // which shows it and returns when the user has closed it. The driver (a
 // windowing backend, a test, the menu host's script mode) reads the pages
 // and uses the window's commands: print, export and close.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ class TfrxPreviewForm : public forms::TDialog {
   /// options give (print, export, close), then every page as text, each
   /// under a line "--- page N of M ---".
   std::vector<std::string> Describe() const override;
+  /// Those lines, a page's text made only when its turn comes.
+  void DescribeEach(const std::function<void(const std::string&)>& line) const override;
   /// A user who closes the window at once.
   int AnswerDefault() override;
   /// What a person does in the window by its commands: "print", or "export"

@@ -218,21 +218,27 @@ void TfrxCustomExportFilter::PagesWritten(int done, int total) {
 TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report) : report_(report) {}
 
 std::vector<std::string> TfrxPreviewForm::Describe() const {
-  std::vector<std::string> lines{Caption, std::to_string(PageCount()) + (PageCount() == 1 ? " page" : " pages")};
+  std::vector<std::string> lines;
+  DescribeEach([&](const std::string& l) { lines.push_back(l); });
+  return lines;
+}
+
+void TfrxPreviewForm::DescribeEach(const std::function<void(const std::string&)>& line) const {
+  const int count = PageCount();
+  line(Caption);
+  line(std::to_string(count) + (count == 1 ? " page" : " pages"));
   unsigned b = report_.PreviewOptions.Buttons;
   std::string buttons;
   if (b & pbPrint) buttons += "[Print] ";
   if (b & pbExport) buttons += "[Export] ";
   if (!(b & pbNoClose)) buttons += "[Close]";
   if (!buttons.empty() && buttons.back() == ' ') buttons.pop_back();
-  lines.push_back(buttons);
-  const int count = PageCount();
+  line(buttons);
   for (int i = 0; i < count; ++i) {
-    lines.push_back("--- page " + std::to_string(i + 1) + " of " + std::to_string(count) + " ---");
-    for (auto& line : RenderPageText(report_.PreparedPages(), i))
-      if (!line.empty()) lines.push_back(std::move(line));
+    line("--- page " + std::to_string(i + 1) + " of " + std::to_string(count) + " ---");
+    for (const auto& text : RenderPageText(report_.PreparedPages(), i))
+      if (!text.empty()) line(text);
   }
-  return lines;
 }
 
 int TfrxPreviewForm::AnswerDefault() {

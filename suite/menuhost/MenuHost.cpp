@@ -186,11 +186,14 @@ THostDriver::~THostDriver() { forms::SetUIDriver(previous_); }
 void THostDriver::Queue(const std::string& answer) { answers_.push_back(answer); }
 
 int THostDriver::Present(forms::TDialog& dialog) {
-  const std::vector<std::string> lines = dialog.Describe();
   out_ << "[" << dialog.Kind() << "]";
+  // Written as they come: a long report's pages are never all held as text.
   // Button rows read as the buttons are drawn: without the accelerator marks.
-  for (size_t i = 0; i < lines.size(); ++i)
-    out_ << (i == 0 ? " " : "\n    ") << (lines[i].starts_with("[") ? Plain(lines[i]) : lines[i]);
+  bool first = true;
+  dialog.DescribeEach([&](const std::string& line) {
+    out_ << (first ? " " : "\n    ") << (line.starts_with("[") ? Plain(line) : line);
+    first = false;
+  });
   out_ << "\n";
   int result;
   if (answers_.empty()) {
