@@ -122,6 +122,37 @@ TEST_F(MenuHost, WhatThePersonCannotDoIsSaidAndCounted) {
   EXPECT_HAS(out, "== Not everything in the script could be done");
 }
 
+// A dialog's lines go out one by one, each written before the next is made,
+// so that a long report's pages are never all held as text; the layout is
+// the one a whole list gets.
+TEST(HostDriver, WritesADialogsLinesAsTheDialogMakesThem) {
+  struct Long : forms::TDialog {
+    std::ostringstream* out = nullptr;
+    std::string Kind() const override { return "ReportPreview"; }
+    std::vector<std::string> Describe() const override {
+      ADD_FAILURE() << "the whole list was asked for";
+      return {};
+    }
+    void DescribeEach(const std::function<void(const std::string&)>& line) const override {
+      const std::vector<std::string> lines{"Vista previa", "2 pages", "[&Print] [Close]", "--- page 1 of 2 ---",
+                                           "fila 1", "--- page 2 of 2 ---", "fila 2"};
+      for (const std::string& l : lines) {
+        line(l);
+        EXPECT_TRUE(out->str().ends_with(l.starts_with("[") ? "[Print] [Close]" : l)) << out->str();
+      }
+    }
+    int AnswerDefault() override { return forms::mrClose; }
+  };
+  std::ostringstream out;
+  menuhost::THostDriver driver(out);
+  Long dialog;
+  dialog.out = &out;
+  EXPECT_EQ(driver.Present(dialog), forms::mrClose);
+  EXPECT_EQ(out.str(),
+            "[ReportPreview] Vista previa\n    2 pages\n    [Print] [Close]\n    --- page 1 of 2 ---\n    fila 1\n"
+            "    --- page 2 of 2 ---\n    fila 2\n  -> Close\n");
+}
+
 // Without a button named, select presses the selection button in front; an
 // answer that no dialog asked for means the script went wrong.
 TEST_F(MenuHost, SelectPressesTheButtonInFrontAndUnusedAnswersFail) {
