@@ -10,47 +10,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench/BenchClock.h"
+#include "bench/LongReport.h"
+#include "bench/Resident.h"
 #include "bench/Usage.h"
-#include "platform/data/ClientDataSet.h"
 #include "platform/forms/gtk/Preview.h"
-#include "platform/report/DBDataSet.h"
 #include "platform/report/Report.h"
 #include "tests/forms/gtk/Xvfb.h"
 
 namespace {
-
-// The report of bench_report: an A4 page of 65 rows between a header and a footer.
-const char* kLayout = R"(<report name="Bench">
-  <page name="Page1" width="210" height="297" margins="10">
-    <pageheader name="PH" height="40">
-      <memo name="Title" left="0" top="0" width="500" height="20" fontheight="-16" fontstyle="bold">Relación de encargos de función</memo>
-      <sysmemo name="PageNo" left="560" top="0" width="100" height="20" halign="right">Página [PAGE#]</sysmemo>
-    </pageheader>
-    <masterdata name="MD" height="15" dataset="Rows">
-      <memo name="Cod" left="0" top="0" width="80" height="15" frame="left right" halign="right" format="###,###,###,###">[Rows."COD_EMPL"]</memo>
-      <memo name="Nom" left="80" top="0" width="300" height="15" frame="right">[Rows."NOMBRE"]</memo>
-      <memo name="Sue" left="380" top="0" width="120" height="15" frame="right" halign="right" format="###,###,###,###">[Rows."SUELDO"]</memo>
-      <memo name="Lin" left="500" top="0" width="60" height="15" halign="right" text="[LINE]">
-        <highlight condition="(&lt;LINE&gt; MOD 2)&lt;&gt;0" fill="15329769"/>
-      </memo>
-    </masterdata>
-    <pagefooter name="PF" height="20">
-      <memo name="Foot" left="0" top="0" width="500" height="20">Programa ZNmTobrel · Usuario ADMIN</memo>
-    </pagefooter>
-  </page></report>)";
-
-double ResidentMB() {
-  std::ifstream in("/proc/self/statm");
-  long size = 0, resident = 0;
-  in >> size >> resident;
-  return resident * sysconf(_SC_PAGESIZE) / 1048576.0;
-}
 
 void Pump() {
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
@@ -72,22 +44,8 @@ int main(int argc, char** argv) {
     return 0;
   const int pages = argc > 1 ? std::atoi(argv[1]) : 2000;
   if (!zentest::StartWindows()) return 1;  // says why
-  const char* names[] = {"Núñez Peña, José", "Muñoz Ibáñez, María", "Pérez Gómez, Ángel", "Ortúzar Díaz, Inés"};
-
   rtl::TComponent owner;
-  auto* cds = owner.Create<data::TClientDataSet>("CdsRows");
-  cds->FieldDefs().Add("COD_EMPL", data::ftInteger);
-  cds->FieldDefs().Add("NOMBRE", data::ftString, 60);
-  cds->FieldDefs().Add("SUELDO", data::ftFloat);
-  cds->CreateDataSet();
-  for (int i = 0; i < pages * 65; ++i)
-    cds->AppendRecord({rtl::Variant(int32_t(100000 + i)), rtl::Variant(names[i % 4]), rtl::Variant(1234567.0 + i)});
-  auto* adapter = owner.Create<report::TfrxDBDataset>("frxRows");
-  adapter->UserName = "Rows";
-  adapter->SetDataSet(cds);
-  auto* r = owner.Create<report::TfrxReport>("frxBench");
-  r->LoadFromText(kLayout);
-  r->AddDataSet(adapter);
+  report::TfrxReport* r = bench::MakeLongReport(owner, pages);
   r->PrepareReport();
   report::TfrxPreviewForm form(*r);
 
@@ -105,14 +63,14 @@ int main(int argc, char** argv) {
     while (drawn < 0 && bench::Seconds(t0) < 10) gtk_main_iteration_do(TRUE);
     const double first = bench::Seconds(t0);
     Pump();
-    const double before = ResidentMB();
+    const double before = bench::ResidentMB();
 
     // Paging: to a page chosen at random, until it is drawn.
     std::mt19937 rng(7);
     std::vector<double> times, draws;
     double middle = 0;
     for (int k = 0; k < 600; ++k) {
-      if (k == 300) middle = ResidentMB();
+      if (k == 300) middle = bench::ResidentMB();
       int target = static_cast<int>(rng() % static_cast<unsigned>(pages));
       if (target == window.PageIndex()) target = (target + 1) % pages;
       drawn = -1;
@@ -123,7 +81,7 @@ int main(int argc, char** argv) {
       draws.push_back(drawing);
     }
     Pump();
-    const double after = ResidentMB();
+    const double after = bench::ResidentMB();
     std::sort(times.begin(), times.end());
     std::sort(draws.begin(), draws.end());
     auto ms = [](double s) { return s * 1000; };

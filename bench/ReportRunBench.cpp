@@ -29,13 +29,12 @@
 #include <vector>
 
 #include "bench/BenchClock.h"
+#include "bench/SampleDatabase.h"
 #include "bench/Usage.h"
 #include "platform/report/Render.h"
 #include "platform/report/Report.h"
 #include "platform/rtl/Paths.h"
 #include "reports/DNmTobrel.h"
-#include "suite/database/SampleData.h"
-#include "suite/database/SuiteSchema.h"
 #include "suite/menuhost/MenuHost.h"
 #include "suite/setup/Installation.h"
 
@@ -236,6 +235,29 @@ size_t RawEmployee(const std::string& file, const Texts& t) {
   return n;
 }
 
+// A child process that runs `body` on the ends of two pipes (what it reads,
+// what it writes) and exits with what body returns; the parent keeps the
+// other ends.
+struct Child {
+  pid_t pid;
+  int to, from;
+};
+
+Child Spawn(const std::function<int(int in, int out)>& body) {
+  int toChild[2], fromChild[2];
+  if (pipe(toChild) != 0 || pipe(fromChild) != 0) std::exit(1);
+  const pid_t pid = fork();
+  if (pid < 0) std::exit(1);
+  if (pid == 0) {
+    close(toChild[1]);
+    close(fromChild[0]);
+    _exit(body(toChild[0], fromChild[1]));
+  }
+  close(toChild[0]);
+  close(fromChild[1]);
+  return {pid, toChild[1], fromChild[0]};
+}
+
 // The raw runs in a process of their own, made before this one opens any
 // database: SQLite shares the file locks of one process among its
 // connections, so a connection of the module's would spare the raw run the
@@ -243,20 +265,13 @@ size_t RawEmployee(const std::string& file, const Texts& t) {
 class RawRunner {
  public:
   RawRunner() {
-    int toChild[2], fromChild[2];
-    if (pipe(toChild) != 0 || pipe(fromChild) != 0) std::exit(1);
-    pid_ = fork();
-    if (pid_ < 0) std::exit(1);
-    if (pid_ == 0) {
-      close(toChild[1]);
-      close(fromChild[0]);
-      Serve(toChild[0], fromChild[1]);
-      _exit(0);
-    }
-    close(toChild[0]);
-    close(fromChild[1]);
-    to_ = fdopen(toChild[1], "w");
-    from_ = fdopen(fromChild[0], "r");
+    Child c = Spawn([](int in, int out) {
+      Serve(in, out);
+      return 0;
+    });
+    pid_ = c.pid;
+    to_ = fdopen(c.to, "w");
+    from_ = fdopen(c.from, "r");
   }
   ~RawRunner() {
     std::fclose(to_);
@@ -293,16 +308,6 @@ class RawRunner {
 };
 
 // --- the module's run ------------------------------------------------------------
-
-std::string MakeDatabase(const fs::path& file, int chains) {
-  fs::remove(file);
-  db::TDbConnection c("SQLite", db::TDbParams{{"DATABASE", file.string()}});
-  suite::CreateSuiteSchema(c);
-  suite::TSampleOptions o;
-  o.ChainsPerCompany = chains;
-  suite::GenerateSampleData(c, o);
-  return file.string();
-}
 
 // Under `perf record -D -1 --control fifo:CTL,ACK`, with ZEN_PERF_CTL=CTL and
 // ZEN_PERF_ACK=ACK, only the module's runs are sampled.
@@ -489,19 +494,10 @@ void Print(const char* what, int links, const Figures& f) {
 class Writer {
  public:
   explicit Writer(const std::string& database) {
-    int toChild[2], fromChild[2];
-    if (pipe(toChild) != 0 || pipe(fromChild) != 0) std::exit(1);
-    pid_ = fork();
-    if (pid_ < 0) std::exit(1);
-    if (pid_ == 0) {
-      close(toChild[1]);
-      close(fromChild[0]);
-      _exit(Serve(database, toChild[0], fromChild[1]));
-    }
-    close(toChild[0]);
-    close(fromChild[1]);
-    stop_ = toChild[1];
-    from_ = fdopen(fromChild[0], "r");
+    Child c = Spawn([&](int in, int out) { return Serve(database, in, out); });
+    pid_ = c.pid;
+    stop_ = c.to;
+    from_ = fdopen(c.from, "r");
   }
   /// Stops it: the draws it made, -1 when one failed.
   long Stop() {
@@ -557,7 +553,7 @@ int MeasureLog(int chains) {
   fs::create_directories(dir);
   setenv("ZEN_ROOT", dir.c_str(), 1);
   suite::LayDownInstallation();
-  const std::string database = MakeDatabase(dir / "chain.db", chains);
+  const std::string database = bench::MakeSampleDatabase(dir / "chain.db", chains);
   const std::string log = database + "-wal";
   Writer writer(database);
   std::atomic<bool> done{false};
@@ -627,8 +623,8 @@ int main(int argc, char** argv) {
   fs::create_directories(dir);
   setenv("ZEN_ROOT", dir.c_str(), 1);
   suite::LayDownInstallation();
-  const std::string chainDb = MakeDatabase(dir / "chain.db", chainChains);
-  const std::string employeeDb = MakeDatabase(dir / "employee.db", employeeChains);
+  const std::string chainDb = bench::MakeSampleDatabase(dir / "chain.db", chainChains);
+  const std::string employeeDb = bench::MakeSampleDatabase(dir / "employee.db", employeeChains);
 
   Figures chain = Measure(raw, chainDb, false, rounds, dir / "chain.pdf");
   Figures employee = Measure(raw, employeeDb, true, rounds, dir / "employee.pdf");

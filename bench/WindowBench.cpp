@@ -20,16 +20,15 @@
 #include <vector>
 
 #include "bench/BenchClock.h"
+#include "bench/Resident.h"
+#include "bench/SampleDatabase.h"
 #include "bench/Usage.h"
 #include "platform/data/ClientDataSet.h"
-#include "platform/db/Connection.h"
 #include "platform/forms/DBGrids.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/gtk/GtkUI.h"
 #include "platform/forms/gtk/Views.h"
 #include "shell/UPARAREP.h"
-#include "suite/database/SampleData.h"
-#include "suite/database/SuiteSchema.h"
 #include "suite/menuhost/MenuHost.h"
 #include "suite/menuhost/MenuWindow.h"
 #include "suite/setup/Installation.h"
@@ -149,14 +148,19 @@ GridFigures PlainGrid(int steps) {
   return f;
 }
 
+// Opens the menu's window with the module in it; a module that does not
+// load ends the benchmark with what the menu said.
+void OpenOrExit(menuhost::TMenuWindow& window, const std::ostringstream& out) {
+  if (window.Open()) return;
+  std::fprintf(stderr, "bench_window: the module did not load\n%s\n", out.str().c_str());
+  std::exit(1);
+}
+
 GridFigures ChainGrid(const std::string& database, int steps, int& rows) {
   std::ostringstream out;
   menuhost::TMenuHost host(Settings(database), out);
   menuhost::TMenuWindow window(host);
-  if (!window.Open()) {
-    std::fprintf(stderr, "bench_window: the module did not load\n%s\n", out.str().c_str());
-    std::exit(1);
-  }
+  OpenOrExit(window, out);
   zentest::Pump();
   auto* form = dynamic_cast<TfrmFormaReporte*>(host.Form());
   rows = form->DBGFrm->DataSet()->RecordCount();
@@ -176,12 +180,7 @@ struct Held {
 Held HeldNow() {
   Held h;
   h.heapMb = static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  h.residentMb = static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+  h.residentMb = bench::ResidentMB();
   h.windows = static_cast<int>(Gtk::Window::list_toplevels().size());
   for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++h.files;
   return h;
@@ -193,10 +192,7 @@ std::vector<Held> PreviewAgain(const std::string& database, int warm, int times)
   std::ostringstream out;
   menuhost::TMenuHost host(Settings(database), out);
   menuhost::TMenuWindow window(host);
-  if (!window.Open()) {
-    std::fprintf(stderr, "bench_window: the module did not load\n%s\n", out.str().c_str());
-    std::exit(1);
-  }
+  OpenOrExit(window, out);
   zentest::Pump();
   auto* form = dynamic_cast<TfrmFormaReporte*>(host.Form());
   std::vector<Held> held;
@@ -226,16 +222,6 @@ std::vector<Held> PreviewAgain(const std::string& database, int warm, int times)
   }
   window.Close();
   return held;
-}
-
-std::string MakeDatabase(const fs::path& file, int chains) {
-  fs::remove(file);
-  db::TDbConnection c("SQLite", db::TDbParams{{"DATABASE", file.string()}});
-  suite::CreateSuiteSchema(c);
-  suite::TSampleOptions o;
-  o.ChainsPerCompany = chains;
-  suite::GenerateSampleData(c, o);
-  return file.string();
 }
 
 void Print(const char* what, const Figures& f, double limit) {
@@ -279,7 +265,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < rounds; ++i) first.ms.push_back(FirstFrame(suite::kSuiteDatabase));
   GridFigures plain = PlainGrid(steps);
   int chainRows = 0;
-  GridFigures chain = ChainGrid(MakeDatabase(dir / "chain.db", 3333), steps, chainRows);
+  GridFigures chain = ChainGrid(bench::MakeSampleDatabase(dir / "chain.db", 3333), steps, chainRows);
 
   Print("load call to first drawn frame", first, 300);
   Print("10,000 plain rows, 3 rows a step", plain.wheel, 16);
