@@ -14,34 +14,12 @@ namespace {
 
 using forms::gtk::Mnemonic;
 
-// A modal window of the package: a body and a row of answering buttons.
-struct Window {
-  Gtk::Dialog window;
-  int result = forms::mrNone;
-  bool answered = false;
-  Window(const std::string& caption, Gtk::Window* parent) {
-    window.set_title(caption);
-    window.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
-    if (parent) window.set_transient_for(*parent);
-    window.get_content_area()->set_border_width(10);
-    window.get_content_area()->set_spacing(6);
-  }
-  Gtk::Button* Answer(const std::string& caption, int answer) {
-    auto* b = Gtk::manage(new Gtk::Button(Mnemonic(caption), true));
-    b->set_name(caption);
-    b->signal_clicked().connect([this, answer] {
-      result = answer;
-      answered = true;
-    });
-    window.get_action_area()->pack_start(*b, Gtk::PACK_SHRINK);
-    return b;
-  }
-  int Run() {
-    window.show_all();
-    bool closed = false;
-    forms::gtk::RunModalWindow(window, window.get_transient_for(), [this] { return answered; }, &closed);
-    return closed ? forms::mrCancel : result;
-  }
+// A modal window of the package: a body and a row of answering buttons,
+// set closer together than the suite's own dialogs.
+struct Window : forms::gtk::DialogWindow {
+  Window(const std::string& caption, Gtk::Window* parent) : DialogWindow(caption, parent, 10, 6) {}
+  // The answer given; closing the window is Cancelar.
+  int Result() { return Run() ? result : forms::mrCancel; }
 };
 
 Gtk::Button* Button(const std::string& caption, const std::string& name) {
@@ -155,7 +133,7 @@ class Selection {
       w_.answered = true;
     });
     w_.window.get_action_area()->pack_start(*ok, Gtk::PACK_SHRINK);
-    w_.Answer("&Cancelar", forms::mrCancel);
+    w_.AddButton("&Cancelar", forms::mrCancel);
     ok->set_can_default(true);
     ok->grab_default();
     Refresh();
@@ -163,7 +141,7 @@ class Selection {
 
   int Run() {
     value_.grab_focus();
-    return w_.Run();
+    return w_.Result();
   }
 
  private:
@@ -267,10 +245,10 @@ int ShowNotes(TNotasDialog& dialog, Gtk::Window* parent) {
   text->get_buffer()->set_text(dialog.Texto);
   scrolled->add(*text);
   w.window.get_content_area()->pack_start(*scrolled, Gtk::PACK_EXPAND_WIDGET);
-  w.Answer("&Aceptar", forms::mrOk);
-  w.Answer("C&errar", forms::mrCancel);
+  w.AddButton("&Aceptar", forms::mrOk);
+  w.AddButton("C&errar", forms::mrCancel);
   text->grab_focus();
-  const int result = w.Run();
+  const int result = w.Result();
   if (result == forms::mrOk) dialog.Texto = text->get_buffer()->get_text();
   return result;
 }

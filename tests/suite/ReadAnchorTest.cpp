@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -150,6 +151,18 @@ TEST_F(ReadAnchorTest, WithoutALogItHoldsNothingThatWouldStopAWriter) {
   }
 }
 
+// Logs the session in as the sample's audit user of the report program;
+// the server's message, which says why when it refuses.
+std::string ProgramLogin(suite::TServerSession& session) {
+  rtl::Variant params = rtl::Variant::ArrayOf(
+      {rtl::Variant("x"), rtl::Variant(suite::sample::kUserAudit), rtl::Variant("zenvar"), rtl::Variant("A"),
+       rtl::Variant(int32_t{1}), rtl::Variant("ZNmTobrel"), rtl::Variant("127.0.0.1"), rtl::Variant("NET")});
+  rtl::Variant result, message;
+  rtl::Variant* args[] = {&params, &result, &message};
+  session.Invoke("ProgramLogin", args);
+  return rtl::VarToStr(message);
+}
+
 // Through the server: a provider's rows are those of the newest write of any
 // program, also while the anchor holds a transaction begun before it.
 TEST(ReadAnchorServer, ReadersSeeAnotherProgramsWriteAtOnce) {
@@ -157,13 +170,8 @@ TEST(ReadAnchorServer, ReadersSeeAnotherProgramsWriteAtOnce) {
   ASSERT_TRUE(db.Available()) << db.Why;
   auto server = suite::TSuiteServer::Create(db.ServerConfig());
   auto session = server->NewSession();
-  rtl::Variant params = rtl::Variant::ArrayOf(
-      {rtl::Variant("x"), rtl::Variant(suite::sample::kUserAudit), rtl::Variant("zenvar"), rtl::Variant("A"),
-       rtl::Variant(int32_t{1}), rtl::Variant("ZNmTobrel"), rtl::Variant("127.0.0.1"), rtl::Variant("NET")});
-  rtl::Variant result, message;
-  rtl::Variant* args[] = {&params, &result, &message};
-  session->Invoke("ProgramLogin", args);
-  ASSERT_TRUE(session->LoggedIn()) << rtl::VarToStr(message);
+  const std::string refused = ProgramLogin(*session);
+  ASSERT_TRUE(session->LoggedIn()) << refused;
 
   data::TProviderRequest company{"DtsGnEmpre", "", {}};
   company.Params.push_back({"PSM_COD_EMPR", data::ftSmallint, data::ptInput, rtl::Variant(int16_t{1})});
@@ -199,13 +207,8 @@ struct Workload {
       threads.emplace_back([&] {
         try {
           auto session = server->NewSession();
-          rtl::Variant params = rtl::Variant::ArrayOf(
-              {rtl::Variant("x"), rtl::Variant(suite::sample::kUserAudit), rtl::Variant("zenvar"), rtl::Variant("A"),
-               rtl::Variant(int32_t{1}), rtl::Variant("ZNmTobrel"), rtl::Variant("127.0.0.1"), rtl::Variant("NET")});
-          rtl::Variant result, message;
-          rtl::Variant* args[] = {&params, &result, &message};
-          session->Invoke("ProgramLogin", args);
-          if (!session->LoggedIn()) throw rtl::Exception("no login: " + rtl::VarToStr(message));
+          const std::string refused = ProgramLogin(*session);
+          if (!session->LoggedIn()) throw rtl::Exception("no login: " + refused);
           data::TProviderRequest company{"DtsGnEmpre", "", {}};
           company.Params.push_back({"PSM_COD_EMPR", data::ftSmallint, data::ptInput, rtl::Variant(int16_t{1})});
           data::TProviderRequest chains{"DtsPNmCenca", "SELECT SEC_CADE, COD_EMPL FROM NM_CENCA", {}};

@@ -10,42 +10,35 @@
 
 namespace forms::gtk {
 
+DialogWindow::DialogWindow(const std::string& caption, Gtk::Window* parent, int border, int spacing) {
+  window.set_title(caption);
+  window.set_resizable(false);
+  window.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
+  window.get_style_context()->add_class("zen-dialog");
+  if (parent) window.set_transient_for(*parent);
+  window.get_content_area()->set_border_width(border);
+  window.get_content_area()->set_spacing(spacing);
+}
+
+Gtk::Button* DialogWindow::AddButton(const std::string& caption, int answer) {
+  auto* b = Gtk::manage(new Gtk::Button(Mnemonic(caption), true));
+  b->set_name(caption);
+  b->signal_clicked().connect([this, answer] {
+    result = answer;
+    answered = true;
+  });
+  window.get_action_area()->pack_start(*b, Gtk::PACK_SHRINK);
+  return b;
+}
+
+bool DialogWindow::Run() {
+  window.show_all();
+  bool closed = false;
+  RunModalWindow(window, window.get_transient_for(), [this] { return answered; }, &closed);
+  return !closed;
+}
+
 namespace {
-
-// A dialog window of the suite: its caption, a body, a row of buttons.
-struct DialogWindow {
-  Gtk::Dialog window;
-  int result = mrNone;
-  bool answered = false;
-
-  DialogWindow(const std::string& caption, Gtk::Window* parent) {
-    window.set_title(caption);
-    window.set_resizable(false);
-    window.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
-    window.get_style_context()->add_class("zen-dialog");
-    if (parent) window.set_transient_for(*parent);
-    window.get_content_area()->set_border_width(12);
-    window.get_content_area()->set_spacing(8);
-  }
-  Gtk::Button* AddButton(const std::string& caption, int answer) {
-    auto* b = Gtk::manage(new Gtk::Button(Mnemonic(caption), true));
-    b->set_name(caption);
-    b->signal_clicked().connect([this, answer] {
-      result = answer;
-      answered = true;
-    });
-    window.get_action_area()->pack_start(*b, Gtk::PACK_SHRINK);
-    return b;
-  }
-  // Shows the window until a button answers; `closed` when the person
-  // closed it instead.
-  bool Run() {
-    window.show_all();
-    bool closed = false;
-    RunModalWindow(window, window.get_transient_for(), [this] { return answered; }, &closed);
-    return !closed;
-  }
-};
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out(1);

@@ -37,6 +37,7 @@
 #include "suite/server/NetTransport.h"
 #include "suite/server/SuiteServer.h"
 #include "suite/setup/Installation.h"
+#include "tests/support/Installation.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -51,20 +52,10 @@ using Tamano = void (*)(int32_t, int32_t);
 using Altura = void (*)(int32_t);
 using TamanoW = void (*)(rtl::PWideChar, rtl::PWideChar);
 
-// One installation (settings files and sample database) for the program.
-void EnsureInstallation() {
-  static const std::unique_ptr<zentest::TempDir> dir = [] {
-    auto d = std::make_unique<zentest::TempDir>();
-    setenv("ZEN_ROOT", d->str().c_str(), 1);
-    suite::LayDownInstallation();
-    return d;
-  }();
-}
-
 class Exports : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureInstallation();
+    zentest::EnsureInstallation();
     setenv("ZEN_PARAMS", dir.file("token").c_str(), 1);
     setenv("ZEN_REGISTRY", dir.file("registry.ini").c_str(), 1);
     suite::TServerConfig config;
@@ -329,7 +320,7 @@ TEST_F(Exports, UnloadClosesTheFormSoTheColoursAreOfferedAndTheServerHearsOfTheE
 class MenuWithModule : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureInstallation();
+    zentest::EnsureInstallation();
     setenv("ZEN_PARAMS", dir.file("token").c_str(), 1);
     setenv("ZEN_REGISTRY", dir.file("registry.ini").c_str(), 1);
   }

@@ -26,21 +26,12 @@
 #include "suite/menuhost/MenuWindow.h"
 #include "suite/setup/Installation.h"
 #include "tests/forms/gtk/Xvfb.h"
+#include "tests/support/Installation.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 using forms::TControl;
-
-// One installation (settings files and sample database) for the program.
-void EnsureInstallation() {
-  static const std::unique_ptr<zentest::TempDir> dir = [] {
-    auto d = std::make_unique<zentest::TempDir>();
-    setenv("ZEN_ROOT", d->str().c_str(), 1);
-    suite::LayDownInstallation();
-    return d;
-  }();
-}
 
 constexpr uint32_t kBtnFace = 0xF0F0F0, kInfoBk = 0xFFFFE1;
 
@@ -48,7 +39,7 @@ class ReportWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(zentest::StartWindows());
-    EnsureInstallation();
+    zentest::EnsureInstallation();
     setenv("ZEN_PARAMS", dir.file("token").c_str(), 1);
     setenv("ZEN_REGISTRY", dir.file("registry.ini").c_str(), 1);
   }
@@ -90,6 +81,18 @@ class ReportWindow : public ::testing::Test {
   }
   Gtk::Widget& W(const std::string& name) const { return *forms::gtk::WidgetOf(Control(name)); }
   uint32_t Pixel(const std::string& name, int x, int y) const { return zentest::PixelAt(W(name), x, y); }
+  // Whether the keys open the window titled `title`; Escape closes it again.
+  static bool KeysOpen(const std::string& keys, const std::string& title) {
+    bool opened = false;
+    zentest::WhenWindow(title, [&](Gtk::Window& w) {
+      opened = true;
+      zentest::FocusWindow(w);
+      zentest::Key("Escape");
+    });
+    zentest::Key(keys);
+    zentest::Pump();
+    return opened;
+  }
 
   // Where a control is on screen, counted from the form's client area.
   std::vector<int> OnScreen(TControl* c) const {
@@ -283,30 +286,14 @@ TEST_F(ReportWindow, EnterAsksForTheReportAndPreliminarsFrameSaysSo) {
   // Enter in the company list shows the chain report; Escape closes the preview.
   Form()->cmbEmpresa->SetFocus();
   zentest::Pump();
-  bool previewed = false;
-  zentest::WhenWindow("Preview", [&](Gtk::Window& w) {
-    previewed = true;
-    zentest::FocusWindow(w);
-    zentest::Key("Escape");
-  });
-  zentest::Key("Return");
-  zentest::Pump();
-  EXPECT_TRUE(previewed);
+  EXPECT_TRUE(KeysOpen("Return", "Preview"));
   // With the focus on "Imprimir" Enter presses that one, and its frame shows it.
   zentest::FocusWindow(window->Frame());
   Form()->BitBtnImprimir->SetFocus();
   zentest::Pump();
   EXPECT_EQ(frame("BitBtnImprimir"), 0x000000u);
   EXPECT_NE(frame("BitBtnPrelimin"), 0x000000u);
-  previewed = false;
-  zentest::WhenWindow("Preview", [&](Gtk::Window& w) {
-    previewed = true;
-    zentest::FocusWindow(w);
-    zentest::Key("Escape");
-  });
-  zentest::Key("Return");
-  zentest::Pump();
-  EXPECT_TRUE(previewed);
+  EXPECT_TRUE(KeysOpen("Return", "Preview"));
 }
 
 // Every button's Alt and marked letter, with real keys: the two "&Selección"
@@ -328,16 +315,8 @@ TEST_F(ReportWindow, AltAndTheMarkedLetterPressesTheButtonInFront) {
   };
   EXPECT_NE(selection().find("(SEC_CADE)"), std::string::npos);
   for (const char* keys : {"alt+p", "alt+i"}) {
-    bool previewed = false;
-    zentest::WhenWindow("Preview", [&](Gtk::Window& w) {
-      previewed = true;
-      zentest::FocusWindow(w);
-      zentest::Key("Escape");
-    });
     zentest::FocusWindow(window->Frame());
-    zentest::Key(keys);
-    zentest::Pump();
-    EXPECT_TRUE(previewed) << keys;
+    EXPECT_TRUE(KeysOpen(keys, "Preview")) << keys;
   }
   zentest::Click(*zentest::FindLabel(W("RadioGroup1"), "Empleado"));
   EXPECT_NE(selection().find("(TIP_ENCA)"), std::string::npos);
@@ -683,15 +662,7 @@ TEST_F(ReportWindow, TheEmployeePresentationBringsItsGridAndItsButtonToTheFront)
 TEST_F(ReportWindow, TheMenuShowsItsRunTimeItemsAndTheirShortcutsWork) {
   Open();
   // Ctrl+Q is the run-time item "QBE": the selection dialog opens.
-  bool opened = false;
-  zentest::WhenWindow("Selección y ordenamientos", [&](Gtk::Window& w) {
-    opened = true;
-    zentest::FocusWindow(w);
-    zentest::Key("Escape");
-  });
-  zentest::Key("ctrl+q");
-  zentest::Pump();
-  EXPECT_TRUE(opened);
+  EXPECT_TRUE(KeysOpen("ctrl+q", "Selección y ordenamientos"));
   // The menu bar: Archivo, then Exportar with its run-time items.
   Gtk::Widget* file = zentest::FindWidget(window->Frame(), "Archivo1");
   ASSERT_NE(file, nullptr);
