@@ -148,25 +148,31 @@ GridFigures PlainGrid(int steps) {
   return f;
 }
 
-// Opens the menu's window with the module in it; a module that does not
-// load ends the benchmark with what the menu said.
-void OpenOrExit(menuhost::TMenuWindow& window, const std::ostringstream& out) {
-  if (window.Open()) return;
-  std::fprintf(stderr, "bench_window: the module did not load\n%s\n", out.str().c_str());
-  std::exit(1);
-}
+// The menu's window with the module in it, open and drawn; a module that
+// does not load ends the benchmark with what the menu said. Closed when it goes.
+struct ModuleWindow {
+  std::ostringstream out;
+  menuhost::TMenuHost host;
+  menuhost::TMenuWindow window;
+  TfrmFormaReporte* form = nullptr;
+
+  explicit ModuleWindow(const std::string& database) : host(Settings(database), out), window(host) {
+    if (!window.Open()) {
+      std::fprintf(stderr, "bench_window: the module did not load\n%s\n", out.str().c_str());
+      std::exit(1);
+    }
+    zentest::Pump();
+    form = dynamic_cast<TfrmFormaReporte*>(host.Form());
+  }
+  ~ModuleWindow() { window.Close(); }
+};
 
 GridFigures ChainGrid(const std::string& database, int steps, int& rows) {
-  std::ostringstream out;
-  menuhost::TMenuHost host(Settings(database), out);
-  menuhost::TMenuWindow window(host);
-  OpenOrExit(window, out);
-  zentest::Pump();
-  auto* form = dynamic_cast<TfrmFormaReporte*>(host.Form());
+  ModuleWindow module(database);
+  auto* form = module.form;
   rows = form->DBGFrm->DataSet()->RecordCount();
   Gtk::Widget& cells = *zentest::FindWidget(*forms::gtk::WidgetOf(form->DBGFrm), "DBGFrm.cells");
   GridFigures f{Scroll(cells, *form->DBGFrm, steps, 3), Scroll(cells, *form->DBGFrm, steps, 11)};
-  window.Close();
   return f;
 }
 
@@ -189,12 +195,8 @@ Held HeldNow() {
 // The chain report's preview opened from "Preliminar" and closed with Escape,
 // `times` times over, after `warm` openings that fill the caches.
 std::vector<Held> PreviewAgain(const std::string& database, int warm, int times) {
-  std::ostringstream out;
-  menuhost::TMenuHost host(Settings(database), out);
-  menuhost::TMenuWindow window(host);
-  OpenOrExit(window, out);
-  zentest::Pump();
-  auto* form = dynamic_cast<TfrmFormaReporte*>(host.Form());
+  ModuleWindow module(database);
+  auto* form = module.form;
   std::vector<Held> held;
   int shown = 0;
   auto once = [&] {
@@ -220,7 +222,6 @@ std::vector<Held> PreviewAgain(const std::string& database, int warm, int times)
     std::fprintf(stderr, "bench_window: the preview showed %d times of %d\n", shown, warm + times);
     std::exit(1);
   }
-  window.Close();
   return held;
 }
 
